@@ -1,0 +1,1 @@
+#include "text/cp932.h"

@@ -1,0 +1,61 @@
+// Code page 932 (Shift-JIS as Windows maps it) at every boundary of the program.
+//
+// Everything Hemlet measures is in bytes of code page 932; the editor and the
+// fields hold Unicode. The conversion is lossless: any byte sequence decodes to
+// text that encodes back to exactly the same bytes. Bytes that form no
+// character, and pairs that Windows writes with other bytes, decode to code
+// points reserved for them (below), which encode back to those bytes.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hemlet::cp932 {
+
+// A byte that forms no character decodes to kBrokenByteBase + its value.
+inline constexpr char32_t kBrokenByteBase = 0x10FE00;
+// A pair that maps to a character Windows writes with other bytes decodes to
+// kNonStandardPairBase + (lead << 8 | trail), so it keeps its own bytes.
+inline constexpr char32_t kNonStandardPairBase = 0x100000;
+
+inline constexpr bool isBrokenByteCodePoint(char32_t c) { return c >= kBrokenByteBase + 0x80 && c <= kBrokenByteBase + 0xFF; }
+inline constexpr bool isNonStandardPairCodePoint(char32_t c) { return c >= kNonStandardPairBase + 0x8140 && c <= kNonStandardPairBase + 0xFCFC; }
+
+inline constexpr bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+inline constexpr bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// A character that code page 932 cannot hold, found while encoding.
+struct Unencodable {
+    std::size_t index;      // offset in the input, in its own code units (UTF-8 bytes or UTF-16 units)
+    std::size_t character;  // 0-based character count before it, for messages ("column")
+    char32_t codePoint;     // U+FFFD for malformed input
+};
+
+// Decoding never fails.
+std::string toUtf8(std::string_view bytes);
+std::u16string toUtf16(std::string_view bytes);
+// Appends to out (no clearing), for callers that build one buffer from pieces.
+void appendUtf8(std::string_view bytes, std::string& out);
+
+// Encoding stops at the first character code page 932 cannot hold and reports
+// it; out then holds the bytes of everything before it.
+std::optional<Unencodable> fromUtf8(std::string_view utf8, std::string& out);
+std::optional<Unencodable> fromUtf16(std::u16string_view utf16, std::string& out);
+
+// The byte length the text would have in code page 932, without building it;
+// a character it cannot hold counts as one byte and is reported in *first.
+std::size_t byteLength(std::string_view utf8, std::optional<Unencodable>* first = nullptr);
+std::size_t byteLength(std::u16string_view utf16, std::optional<Unencodable>* first = nullptr);
+
+// Character boundaries of code page 932 bytes: a lead byte followed by a valid
+// trail byte is one character of two bytes; every other byte stands alone.
+std::size_t charLengthAt(std::string_view bytes, std::size_t pos);
+// True when offset is where a character starts, scanning from the start of bytes.
+bool isCharBoundary(std::string_view bytes, std::size_t offset);
+
+// "U+XXXX" (or the byte value for reserved code points), for messages.
+std::string describeCodePoint(char32_t c);
+
+}  // namespace hemlet::cp932
