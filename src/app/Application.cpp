@@ -1,0 +1,87 @@
+#include "app/Application.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QProxyStyle>
+#include <QToolTip>
+
+#include <memory>
+
+#include "app/ErrorBox.h"
+#include "app/Icons.h"
+#include "app/MainUnit.h"
+#include "history/gui/HistoryUnit.h"
+#include "processing/gui/ProgressUnit.h"
+
+namespace hemlet {
+
+namespace {
+
+// A hint appears after 100 ms.
+class HintStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 100;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+// ... and is hidden after 25 s.
+class HintDuration : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && !widget->toolTip().isEmpty()) {
+                auto* help = static_cast<QHelpEvent*>(event);
+                QToolTip::showText(help->globalPos(), widget->toolTip(), widget, {}, 25000);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void setUpApplication(QApplication& app)
+{
+    app.setStyle(new HintStyle);
+    app.installEventFilter(new HintDuration(&app));
+    QApplication::setApplicationName(QStringLiteral("Hemlet"));
+    QApplication::setWindowIcon(applicationIcon());
+}
+
+int runHemlet(QApplication& app, Ui& ui, const QString& argument)
+{
+    std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TProgressForm> progressForm;
+    std::unique_ptr<THistoryForm> historyForm;
+    try {
+        mainForm = std::make_unique<TMainForm>(ui, argument);
+        progressForm = std::make_unique<TProgressForm>();
+        ProgressForm = progressForm.get();
+        historyForm = std::make_unique<THistoryForm>(ui);
+        HistoryForm = historyForm.get();
+        mainForm->show();
+        app.exec();
+    } catch (const HemletError& e) {
+        showErrorBox(ui, nullptr, e.message());
+    } catch (const std::exception& e) {
+        showErrorBox(ui, nullptr, QString::fromUtf8(e.what()));
+    }
+    // The main window goes first; the dialogs follow (the history is written then).
+    mainForm.reset();
+    HistoryForm = nullptr;
+    historyForm.reset();
+    ProgressForm = nullptr;
+    progressForm.reset();
+    return 0;
+}
+
+}  // namespace hemlet

@@ -1,0 +1,17 @@
+// Program entry: the application, its three long-lived windows, the message loop.
+#pragma once
+
+#include "app/Ui.h"
+
+class QApplication;
+
+namespace hemlet {
+
+// Applies the application-wide settings of the entry (title, hint delays).
+void setUpApplication(QApplication& app);
+
+// Entry steps 4 to 8 on an application already set up: builds the windows,
+// shows the main window and runs the loop. Returns the exit code (always 0).
+int runHemlet(QApplication& app, Ui& ui, const QString& argument);
+
+}  // namespace hemlet

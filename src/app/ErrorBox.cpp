@@ -1,0 +1,31 @@
+#include "app/ErrorBox.h"
+
+#include <QCoreApplication>
+
+#include "text/cp932.h"
+
+namespace hemlet {
+
+QString errorBoxText(const QString& message)
+{
+    if (message.isEmpty())
+        return message;
+    // Compare the last character, as code page 932 writes it, with ".": its
+    // first byte decides. A character code page 932 cannot hold counts as greater.
+    const qsizetype last = message.size() >= 2 && message.at(message.size() - 1).isLowSurrogate() ? message.size() - 2
+                                                                                                 : message.size() - 1;
+    const QString lastChar = message.mid(last);
+    std::string bytes;
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(lastChar.utf16()), lastChar.size());
+    if (cp932::fromUtf16(units, bytes).has_value() || bytes.empty() || static_cast<unsigned char>(bytes.front()) > '.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void showErrorBox(Ui& ui, QWidget* owner, const QString& message)
+{
+    ui.messageBox(owner, {errorBoxText(message), QCoreApplication::applicationName(), BoxIcon::Error,
+                          BoxButtons::Ok, Answer::Ok});
+}
+
+}  // namespace hemlet

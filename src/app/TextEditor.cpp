@@ -1,0 +1,159 @@
+#include "app/TextEditor.h"
+
+#include <QFont>
+#include <Qsci/qscicommandset.h>
+
+namespace hemlet {
+
+namespace {
+
+// Keys the main window's commands own; the editor must not take them first.
+constexpr int kWindowKeys[] = {
+    'N' + (QsciScintillaBase::SCMOD_CTRL << 16), 'O' + (QsciScintillaBase::SCMOD_CTRL << 16), 'S' + (QsciScintillaBase::SCMOD_CTRL << 16),
+    'S' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_ALT) << 16), 'G' + (QsciScintillaBase::SCMOD_CTRL << 16), 'Q' + (QsciScintillaBase::SCMOD_CTRL << 16),
+    'E' + (QsciScintillaBase::SCMOD_CTRL << 16), 'A' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_ALT) << 16), 'D' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_ALT) << 16),
+    'B' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_ALT) << 16),
+};
+
+std::string utf8Of(char32_t c)
+{
+    std::string s;
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | (c >> 6));
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+}  // namespace
+
+TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    setEolMode(QsciScintilla::EolWindows);
+    setWrapMode(QsciScintilla::WrapNone);
+    setMarginWidth(0, 0);
+    setMarginWidth(1, 0);
+    setMarginWidth(2, 0);
+    setFolding(QsciScintilla::NoFoldStyle);
+    SendScintilla(SCI_SETHSCROLLBAR, 1);
+    SendScintilla(SCI_SETVSCROLLBAR, 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(16);
+    setFont(font);
+
+    for (int key : kWindowKeys)
+        SendScintilla(SCI_CLEARCMDKEY, key);
+
+    // Bytes that form no character show as a box reading their value.
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const std::string cp = utf8Of(cp932::kBrokenByteBase + char32_t(b));
+        char label[4];
+        std::snprintf(label, sizeof label, "x%02X", b);
+        SendScintilla(SCI_SETREPRESENTATION, cp.c_str(), label);
+    }
+
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
+            emit selectionOrTextChanged();
+    });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+                if (type & SC_MOD_INSERTTEXT) {
+                    modified_ = true;
+                    emit textModified(position, std::string_view(text, std::size_t(length)), true);
+                } else if (type & SC_MOD_BEFOREDELETE) {
+                    // The deleted text is read while it is still in the buffer.
+                    const std::string_view all = utf8();
+                    emit textModified(position, all.substr(std::size_t(position), std::size_t(length)), false);
+                } else if (type & SC_MOD_DELETETEXT) {
+                    modified_ = true;
+                }
+            });
+}
+
+void TextEditor::setBytes(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    cp932::appendUtf8(bytes, text);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_CLEARALL);
+    if (!text.empty())
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_GOTOPOS, 0L);
+}
+
+std::optional<cp932::Unencodable> TextEditor::bytes(std::string& out) const
+{
+    const std::string_view text = utf8();
+    // Saving writes CR LF between lines, whatever break the text holds.
+    std::string normalized;
+    normalized.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t brk = text.find_first_of("\r\n", i);
+        if (brk == std::string_view::npos) {
+            normalized.append(text.substr(i));
+            break;
+        }
+        normalized.append(text.substr(i, brk - i));
+        normalized.append("\r\n");
+        i = (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? brk + 2 : brk + 1;
+    }
+    out.clear();
+    out.reserve(normalized.size());
+    return cp932::fromUtf8(normalized, out);
+}
+
+std::string_view TextEditor::utf8() const
+{
+    auto* self = const_cast<TextEditor*>(this);
+    const auto length = static_cast<std::size_t>(self->SendScintilla(SCI_GETLENGTH));
+    const auto* data = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    return {data, length};
+}
+
+void TextEditor::replaceUtf8(qint64 from, qint64 to, std::string_view text)
+{
+    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(from), static_cast<long>(to));
+    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
+}
+
+void TextEditor::forgetUndo()
+{
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+int TextEditor::lineCountOfText() const
+{
+    auto* self = const_cast<TextEditor*>(this);
+    const long length = self->SendScintilla(SCI_GETLENGTH);
+    if (length == 0)
+        return 0;
+    const int lines = static_cast<int>(self->SendScintilla(SCI_GETLINECOUNT));
+    // Scintilla counts the empty line after a final break; the line view does not.
+    const long lastStart = self->SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines - 1));
+    return lastStart == length ? lines - 1 : lines;
+}
+
+}  // namespace hemlet

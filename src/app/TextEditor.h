@@ -1,0 +1,58 @@
+// The editing area: QScintilla in UTF-8 mode holding code page 932 text.
+//
+// Text moves in and out through the raw byte calls with explicit lengths (a NUL
+// byte is an ordinary byte here) and through the lossless code page 932 layer,
+// so every loaded byte comes back on saving.
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/cp932.h"
+
+namespace hemlet {
+
+class TextEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit TextEditor(QWidget* parent = nullptr);
+
+    // Replaces the whole text with code page 932 bytes; leaves nothing to undo.
+    // The document's modified flag is left to the caller.
+    void setBytes(std::string_view bytes);
+    // The whole text as code page 932 bytes with CR LF line breaks; reports the
+    // first character code page 932 cannot hold (out then holds the text before it).
+    std::optional<cp932::Unencodable> bytes(std::string& out) const;
+
+    // The editor's own UTF-8 buffer, valid until the next change.
+    std::string_view utf8() const;
+    // Replaces editor positions [from, to) with UTF-8 text, as one edit.
+    void replaceUtf8(qint64 from, qint64 to, std::string_view utf8);
+    // Forgets every undoable edit (loads, runs and reverts are not undoable).
+    void forgetUndo();
+
+    // The document's modified flag: any change of the text sets it; only the
+    // file commands clear it (QScintilla's own flag follows the undo history).
+    bool documentModified() const { return modified_; }
+    void setDocumentModified(bool modified) { modified_ = modified; }
+
+    // Line view: a final line break starts no further line; an empty text has none.
+    int lineCountOfText() const;
+
+signals:
+    // Raised on every caret or selection move and every change of the text.
+    void selectionOrTextChanged();
+    // The text changed: position in the UTF-8 buffer, the text inserted or
+    // deleted (bytes of UTF-8, valid only during the call), and whether it was an insertion.
+    void textModified(qint64 position, std::string_view utf8, bool inserted);
+
+private:
+    void onNotify(struct SCNotification* notification);
+
+    bool modified_ = false;
+};
+
+}  // namespace hemlet
