@@ -1,1 +1,418 @@
 #include "text/cp932.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+namespace hemlet::cp932 {
+namespace {
+
+#include "text/cp932_tables.inc"
+
+using Byte = unsigned char;
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+constexpr unsigned leadIndex(Byte lead) { return lead <= 0x9F ? lead - 0x81u : lead - 0xE0u + 31u; }
+constexpr bool isHalfWidthKatakana(unsigned b) { return b >= 0xA1 && b <= 0xDF; }
+
+// Eight bytes at once: most lines are largely ASCII, and copying them word by word
+// is what makes both directions fast.
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+inline std::uint64_t load64(const void* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Copies the ASCII run at p (one code unit per byte, in either direction).
+template <class Unit>
+inline void copyAscii(const Byte*& p, const Byte* limit, Unit*& out)
+{
+    if constexpr (sizeof(Unit) == 1) {
+        while (limit - p >= 8) {
+            std::uint64_t w = load64(p);
+            if (w & kHighBits) break;
+            std::memcpy(out, &w, 8);
+            p += 8;
+            out += 8;
+        }
+    }
+    while (p < limit && *p < 0x80) *out++ = static_cast<Unit>(*p++);
+}
+
+// The code point of the character at p (p < end, *p >= 0x80), and its length in bytes.
+inline char32_t decodeAt(const Byte* p, const Byte* end, unsigned& length)
+{
+    const unsigned b = *p;
+    if (isLeadByte(b) && end - p >= 2) {
+        const std::uint16_t u = kPairToUnicode[leadIndex(b)][p[1]];
+        if (u == kNonStandardMark) {
+            length = 2;
+            return kNonStandardPairBase + (b << 8 | p[1]);
+        }
+        if (u != 0) {
+            length = 2;
+            return u;
+        }
+    } else if (isHalfWidthKatakana(b)) {
+        length = 1;
+        return 0xFF61 + (b - 0xA1);
+    }
+    // Trail byte missing or refused, or a pair that maps to nothing: the lead
+    // stands alone and decoding goes on at the next byte.
+    length = 1;
+    return kBrokenByteBase + b;
+}
+
+inline char* putUtf8(char32_t c, char* out)
+{
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | c >> 6);
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return out + 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | c >> 12);
+        out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return out + 3;
+    }
+    out[0] = static_cast<char>(0xF0 | c >> 18);
+    out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return out + 4;
+}
+
+inline char16_t* putUtf16(char32_t c, char16_t* out)
+{
+    if (c < 0x10000) {
+        *out = static_cast<char16_t>(c);
+        return out + 1;
+    }
+    c -= 0x10000;
+    out[0] = static_cast<char16_t>(0xD800 | c >> 10);
+    out[1] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    return out + 2;
+}
+
+inline std::size_t utf8Size(char32_t c) { return c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// Runs convert(p, limit, end, out) over the input in chunks, growing out so that
+// each chunk fits at its worst (maxOutPerIn units per input unit, plus one
+// character running over the chunk's end). convert returns false to stop early.
+// Large inputs start from a typical size (usualPercent of the input) rather than
+// the worst, which would be several times the text. Out is cut to what was written.
+template <class In, class Str, class Convert>
+void convertChunked(const In* p, const In* end, Str& out, std::size_t maxOutPerIn, std::size_t usualPercent,
+                    Convert convert)
+{
+    constexpr std::size_t kChunk = 1 << 16;
+    constexpr std::size_t kSlack = 8;
+    const auto total = static_cast<std::size_t>(end - p);
+    std::size_t used = out.size();
+    out.resize(used + (total <= kChunk ? total * maxOutPerIn : total / 100 * usualPercent) + kSlack);
+    while (p < end) {
+        const std::size_t len = std::min(static_cast<std::size_t>(end - p), kChunk);
+        const std::size_t need = used + len * maxOutPerIn + kSlack;
+        if (out.size() < need) out.resize(std::max(need, out.size() + out.size() / 2));
+        auto* const base = out.data();
+        auto* o = base + used;
+        const bool go = convert(p, p + len, end, o);
+        used = static_cast<std::size_t>(o - base);
+        if (!go) break;
+    }
+    out.resize(used);
+}
+
+// The UTF-8 sequence at p (p < end): its code point, or U+FFFD for a malformed one,
+// and the bytes it takes (a malformed one takes its longest valid beginning, at least 1).
+inline char32_t readUtf8(const Byte* p, const Byte* end, unsigned& length)
+{
+    const unsigned b0 = p[0];
+    const std::ptrdiff_t avail = end - p;
+    length = 1;
+    if (b0 < 0x80) return b0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80;
+        const unsigned hi = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
+        if (avail < 2 || p[1] < lo || p[1] > hi) return kReplacement;
+        length = 2;
+        if (avail < 3 || (p[2] & 0xC0) != 0x80) return kReplacement;
+        length = 3;
+        return (b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    }
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (avail < 2 || (p[1] & 0xC0) != 0x80) return kReplacement;
+        length = 2;
+        return (b0 & 0x1F) << 6 | (p[1] & 0x3F);
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80;
+        const unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (avail < 2 || p[1] < lo || p[1] > hi) return kReplacement;
+        length = 2;
+        if (avail < 3 || (p[2] & 0xC0) != 0x80) return kReplacement;
+        length = 3;
+        if (avail < 4 || (p[3] & 0xC0) != 0x80) return kReplacement;
+        length = 4;
+        return (b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+    }
+    return kReplacement;
+}
+
+// The UTF-16 character at p (p < end), or U+FFFD for a lone surrogate, and its units.
+inline char32_t readUtf16(const char16_t* p, const char16_t* end, unsigned& length)
+{
+    const char32_t u = p[0];
+    length = 1;
+    if (u < 0xD800 || u > 0xDFFF) return u;
+    if (u <= 0xDBFF && end - p >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        length = 2;
+        return 0x10000 + ((u - 0xD800) << 10) + (p[1] - 0xDC00);
+    }
+    return kReplacement;
+}
+
+// The code of a non-ASCII code point: a single byte (below 0x100) or lead << 8 | trail; 0 when
+// code page 932 cannot hold it. Reserved code points count only where decoding yields them.
+inline unsigned encodeCodePoint(char32_t c)
+{
+    if (c < 0x10000) return kEncodeBlocks[kEncodeBlockOf[c >> 8]][c & 0xFF];
+    if (isNonStandardPairCodePoint(c)) {
+        const unsigned code = c - kNonStandardPairBase;
+        const Byte lead = static_cast<Byte>(code >> 8);
+        return isLeadByte(lead) && kPairToUnicode[leadIndex(lead)][code & 0xFF] == kNonStandardMark ? code : 0;
+    }
+    if (isBrokenByteCodePoint(c)) {
+        const unsigned b = c - kBrokenByteBase;
+        return isHalfWidthKatakana(b) ? 0 : b;
+    }
+    return 0;
+}
+
+inline char* putCode(unsigned code, char* out)
+{
+    if (code < 0x100) {
+        *out = static_cast<char>(code);
+        return out + 1;
+    }
+    out[0] = static_cast<char>(code >> 8);
+    out[1] = static_cast<char>(code & 0xFF);
+    return out + 2;
+}
+
+// Everything before the failing unit is well formed, so its characters are counted
+// only when a failure is reported: every unit but a UTF-8 continuation byte or a
+// low surrogate starts one.
+std::size_t charactersBefore(std::string_view utf8, std::size_t index)
+{
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.begin() + index, [](char ch) {
+        return (static_cast<Byte>(ch) & 0xC0) != 0x80;
+    }));
+}
+std::size_t charactersBefore(std::u16string_view utf16, std::size_t index)
+{
+    return static_cast<std::size_t>(std::count_if(utf16.begin(), utf16.begin() + index, [](char16_t u) {
+        return u < 0xDC00 || u > 0xDFFF;
+    }));
+}
+
+template <class View, class Unit, class Read>
+std::size_t byteLengthOf(View text, std::optional<Unencodable>* first, Read read)
+{
+    const Unit* const begin = text.data();
+    const Unit* const end = begin + text.size();
+    const Unit* p = begin;
+    std::size_t total = 0;
+    if (first) first->reset();
+    while (p < end) {
+        if (static_cast<std::make_unsigned_t<Unit>>(*p) < 0x80) {
+            ++total;
+            ++p;
+            continue;
+        }
+        unsigned length;
+        const char32_t c = read(p, end, length);
+        const unsigned code = encodeCodePoint(c);
+        if (code == 0 && first && !first->has_value()) {
+            const auto index = static_cast<std::size_t>(p - begin);
+            *first = Unencodable{index, charactersBefore(text, index), c};
+        }
+        total += code >= 0x100 ? 2 : 1;
+        p += length;
+    }
+    return total;
+}
+
+}  // namespace
+
+void appendUtf8(std::string_view bytes, std::string& out)
+{
+    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+    convertChunked(p, p + bytes.size(), out, 4, 150, [](const Byte*& p, const Byte* limit, const Byte* end, char*& o) {
+        while (p < limit) {
+            if (*p < 0x80) {
+                copyAscii(p, limit, o);
+                continue;
+            }
+            unsigned length;
+            o = putUtf8(decodeAt(p, end, length), o);
+            p += length;
+        }
+        return true;
+    });
+}
+
+std::string toUtf8(std::string_view bytes)
+{
+    std::string out;
+    appendUtf8(bytes, out);
+    return out;
+}
+
+std::u16string toUtf16(std::string_view bytes)
+{
+    std::u16string out;
+    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+    convertChunked(p, p + bytes.size(), out, 2, 100, [](const Byte*& p, const Byte* limit, const Byte* end, char16_t*& o) {
+        while (p < limit) {
+            if (*p < 0x80) {
+                copyAscii(p, limit, o);
+                continue;
+            }
+            unsigned length;
+            o = putUtf16(decodeAt(p, end, length), o);
+            p += length;
+        }
+        return true;
+    });
+    return out;
+}
+
+std::size_t utf8Length(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    std::size_t total = 0;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++total;
+            ++p;
+            continue;
+        }
+        unsigned length;
+        total += utf8Size(decodeAt(p, end, length));
+        p += length;
+    }
+    return total;
+}
+
+std::optional<Unencodable> fromUtf8(std::string_view utf8, std::string& out)
+{
+    out.clear();
+    std::optional<Unencodable> failure;
+    const auto* const begin = reinterpret_cast<const Byte*>(utf8.data());
+    convertChunked(begin, begin + utf8.size(), out, 1, 100,
+                   [&](const Byte*& p, const Byte* limit, const Byte* end, char*& o) {
+                       while (p < limit) {
+                           if (*p < 0x80) {
+                               copyAscii(p, limit, o);
+                               continue;
+                           }
+                           unsigned length;
+                           const char32_t c = readUtf8(p, end, length);
+                           const unsigned code = encodeCodePoint(c);
+                           if (code == 0) {
+                               const auto index = static_cast<std::size_t>(p - begin);
+                               failure = Unencodable{index, charactersBefore(utf8, index), c};
+                               return false;
+                           }
+                           o = putCode(code, o);
+                           p += length;
+                       }
+                       return true;
+                   });
+    return failure;
+}
+
+std::optional<Unencodable> fromUtf16(std::u16string_view utf16, std::string& out)
+{
+    out.clear();
+    std::optional<Unencodable> failure;
+    const char16_t* const begin = utf16.data();
+    convertChunked(begin, begin + utf16.size(), out, 2, 150,
+                   [&](const char16_t*& p, const char16_t* limit, const char16_t* end, char*& o) {
+                       while (p < limit) {
+                           if (*p < 0x80) {
+                               *o++ = static_cast<char>(*p++);
+                               continue;
+                           }
+                           unsigned length;
+                           const char32_t c = readUtf16(p, end, length);
+                           const unsigned code = encodeCodePoint(c);
+                           if (code == 0) {
+                               const auto index = static_cast<std::size_t>(p - begin);
+                               failure = Unencodable{index, charactersBefore(utf16, index), c};
+                               return false;
+                           }
+                           o = putCode(code, o);
+                           p += length;
+                       }
+                       return true;
+                   });
+    return failure;
+}
+
+std::size_t byteLength(std::string_view utf8, std::optional<Unencodable>* first)
+{
+    return byteLengthOf<std::string_view, char>(utf8, first, [](const char* p, const char* end, unsigned& length) {
+        return readUtf8(reinterpret_cast<const Byte*>(p), reinterpret_cast<const Byte*>(end), length);
+    });
+}
+
+std::size_t byteLength(std::u16string_view utf16, std::optional<Unencodable>* first)
+{
+    return byteLengthOf<std::u16string_view, char16_t>(utf16, first, readUtf16);
+}
+
+std::size_t charLengthAt(std::string_view bytes, std::size_t pos)
+{
+    if (pos >= bytes.size()) return 0;
+    const bool pair = isLeadByte(static_cast<Byte>(bytes[pos])) && pos + 1 < bytes.size() &&
+                      isTrailByte(static_cast<Byte>(bytes[pos + 1]));
+    return pair ? 2 : 1;
+}
+
+bool isCharBoundary(std::string_view bytes, std::size_t offset)
+{
+    if (offset == 0 || offset == bytes.size()) return true;
+    if (offset > bytes.size()) return false;
+    // A byte that cannot lead ends a character, so a character starts right after
+    // the last one before offset; every lead byte can also trail, so the lead bytes
+    // from there on pair up. Scanning back only over them keeps this short.
+    std::size_t leads = 0;
+    while (leads < offset && isLeadByte(static_cast<Byte>(bytes[offset - 1 - leads]))) ++leads;
+    if (leads % 2 == 0) return true;
+    // An odd lead byte just before offset takes the byte at offset, if it can trail.
+    return !isTrailByte(static_cast<Byte>(bytes[offset]));
+}
+
+std::string describeCodePoint(char32_t c)
+{
+    char text[16];
+    const unsigned code = c >= 0x10000 ? encodeCodePoint(c) : 0;
+    if (code >= 0x100)
+        std::snprintf(text, sizeof text, "0x%04X", code);
+    else if (code != 0)
+        std::snprintf(text, sizeof text, "0x%02X", code);
+    else
+        std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+    return text;
+}
+
+}  // namespace hemlet::cp932

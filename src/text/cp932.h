@@ -38,9 +38,14 @@ std::string toUtf8(std::string_view bytes);
 std::u16string toUtf16(std::string_view bytes);
 // Appends to out (no clearing), for callers that build one buffer from pieces.
 void appendUtf8(std::string_view bytes, std::string& out);
+// The length toUtf8(bytes) would have, without building it: maps a byte offset of
+// a line to the editor's UTF-8 position (decode the bytes before the offset).
+std::size_t utf8Length(std::string_view bytes);
 
 // Encoding stops at the first character code page 932 cannot hold and reports
-// it; out then holds the bytes of everything before it.
+// it; out (replaced, not appended to) then holds the bytes of everything before it.
+// A reserved code point is encodable only when decoding can produce it: a broken
+// byte that is no half-width katakana, a pair that Windows writes otherwise.
 std::optional<Unencodable> fromUtf8(std::string_view utf8, std::string& out);
 std::optional<Unencodable> fromUtf16(std::u16string_view utf16, std::string& out);
 
@@ -55,7 +60,8 @@ std::size_t charLengthAt(std::string_view bytes, std::size_t pos);
 // True when offset is where a character starts, scanning from the start of bytes.
 bool isCharBoundary(std::string_view bytes, std::size_t offset);
 
-// "U+XXXX" (or the byte value for reserved code points), for messages.
+// "U+XXXX" (at least four hex digits), or "0xXX" / "0xXXXX" for the bytes a
+// reserved code point stands for, for messages.
 std::string describeCodePoint(char32_t c);
 
 }  // namespace hemlet::cp932

@@ -1,3 +1,430 @@
-#include <gtest/gtest.h>
 #include "text/cp932.h"
-TEST(Cp932, Placeholder) { EXPECT_TRUE(hemlet::cp932::isLeadByte(0x81)); }
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hemlet::cp932 {
+namespace {
+
+// Independent of the code under test: the expected Unicode texts are written as
+// code points and turned into UTF-8 / UTF-16 here.
+std::string utf8Of(std::u32string_view text)
+{
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string utf16Of(std::u32string_view text)
+{
+    std::u16string out;
+    for (char32_t c : text) {
+        if (c < 0x10000) {
+            out += static_cast<char16_t>(c);
+        } else {
+            out += static_cast<char16_t>(0xD800 | (c - 0x10000) >> 10);
+            out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+        }
+    }
+    return out;
+}
+
+std::string hex(std::string_view bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+constexpr char32_t broken(unsigned char b) { return kBrokenByteBase + b; }
+constexpr char32_t nonStandard(unsigned code) { return kNonStandardPairBase + code; }
+
+// Checks both directions through both Unicode forms.
+void expectRoundTrip(std::string_view bytes)
+{
+    SCOPED_TRACE(hex(bytes));
+    std::string back;
+    const std::string utf8 = toUtf8(bytes);
+    ASSERT_EQ(fromUtf8(utf8, back), std::nullopt);
+    ASSERT_EQ(back, bytes);
+    ASSERT_EQ(fromUtf16(toUtf16(bytes), back), std::nullopt);
+    ASSERT_EQ(back, bytes);
+    ASSERT_EQ(utf8Length(bytes), utf8.size());
+    ASSERT_EQ(byteLength(utf8), bytes.size());
+}
+
+TEST(Cp932RoundTrip, EverySingleByteAndEveryPair)
+{
+    for (int b = 0; b < 0x100; ++b) expectRoundTrip(std::string(1, static_cast<char>(b)));
+    for (int code = 0; code < 0x10000; ++code) {
+        const char pair[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        expectRoundTrip(std::string_view(pair, 2));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Chunks of the conversions end every 64 KiB; a pair split there must survive.
+TEST(Cp932RoundTrip, LongArbitraryBytes)
+{
+    std::string bytes;
+    std::uint64_t state = 1;
+    for (int i = 0; i < 300000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        bytes += static_cast<char>(state >> 56);
+    }
+    expectRoundTrip(bytes);
+    for (std::size_t split : {65535u, 65536u, 65537u}) {
+        std::string straddling(split - 1, 'a');
+        straddling += "\x95\x5C\xEE\xEF\x85";  // 表, non-standard ⅰ, broken lead at the end
+        expectRoundTrip(straddling);
+    }
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::u32string text;
+};
+
+TEST(Cp932Decode, Table)
+{
+    const DecodeCase cases[] = {
+        {"ASCII with backslash and tilde", "a\\~", U"a\\~"},
+        {"hiragana a", "\x82\xA0", U"あ"},
+        {"full-width space", "\x81\x40", U"\u3000"},
+        {"8160 is the full-width tilde", "\x81\x60", U"\uFF5E"},
+        {"815F is the full-width backslash", "\x81\x5F", U"\uFF3C"},
+        {"NEC row 13 circled one", "\x87\x40", U"①"},
+        {"half-width katakana a", "\xB1", U"ｱ"},
+        {"trail byte 5C of a pair", "\x95\x5C\x5C", U"表\\"},
+        {"IBM extension small roman one", "\xFA\x40", U"ⅰ"},
+        {"its NEC-selected twin keeps its bytes", "\xEE\xEF", {nonStandard(0xEEEF)}},
+        {"because: JIS code", "\x81\xE6", U"∵"},
+        {"because: NEC row 13 twin", "\x87\x9A", {nonStandard(0x879A)}},
+        {"because: IBM twin", "\xFA\x5B", {nonStandard(0xFA5B)}},
+        {"roman one: NEC row 13 code", "\x87\x54", U"Ⅰ"},
+        {"roman one: IBM twin", "\xFA\x4A", {nonStandard(0xFA4A)}},
+        {"nearly equal: NEC twin", "\x87\x90", {nonStandard(0x8790)}},
+        {"not sign", "\x81\xCA", U"￢"},
+        {"user area start", "\xF0\x40", U"\uE000"},
+        {"user area end", "\xF9\xFC", U"\uE757"},
+        {"80, A0, FD-FF form no character", "\x80\xA0\xFD\xFE\xFF",
+         {broken(0x80), broken(0xA0), broken(0xFD), broken(0xFE), broken(0xFF)}},
+        {"lead byte at the end", "a\x82", {U'a', broken(0x82)}},
+        {"lead byte before a line break", "\x82\r\n", {broken(0x82), U'\r', U'\n'}},
+        {"lead byte before 7F", "\x81\x7F", {broken(0x81), 0x7F}},
+        {"three leads: a pair and a broken one", "\x81\x81\x81", {U'＝', broken(0x81)}},
+        {"unmapped pair: decoding goes on at the trail", "\x85\x40\x85", {broken(0x85), U'@', broken(0x85)}},
+        {"unmapped pair whose trail leads a pair", "\x85\x82\xA0", {broken(0x85), U'あ'}},
+        {"unmapped lead EB", "\xEB\xDF", {broken(0xEB), U'ﾟ'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(toUtf8(c.bytes), utf8Of(c.text));
+        EXPECT_EQ(toUtf16(c.bytes), utf16Of(c.text));
+        std::string back;
+        EXPECT_EQ(fromUtf8(utf8Of(c.text), back), std::nullopt);
+        EXPECT_EQ(back, c.bytes);
+    }
+}
+
+TEST(Cp932Decode, AppendKeepsWhatIsThere)
+{
+    std::string out = "x";
+    appendUtf8("\x82\xA0", out);
+    appendUtf8("\x85", out);
+    EXPECT_EQ(out, utf8Of(std::u32string{U'x', U'あ', broken(0x85)}));
+}
+
+struct EncodeCase {
+    const char* name;
+    std::u32string text;
+    std::string bytes;
+};
+
+// Typing a character gives the bytes Windows writes for it.
+TEST(Cp932Encode, WindowsBytes)
+{
+    const EncodeCase cases[] = {
+        {"small roman one: IBM code, not NEC-selected", U"ⅰ", "\xFA\x40"},
+        {"because: JIS code", U"∵", "\x81\xE6"},
+        {"not sign: JIS code", U"￢", "\x81\xCA"},
+        {"roman one: NEC row 13 before IBM", U"Ⅰ", "\x87\x54"},
+        {"nearly equal: JIS before NEC row 13", U"≒", "\x81\xE0"},
+        {"full-width tilde", U"\uFF5E", "\x81\x60"},
+        {"kanji of NEC-selected range: IBM code", U"\u7E8A", "\xFA\x5C"},
+        {"half-width katakana", U"ｱﾟ", "\xB1\xDF"},
+        {"mixed line", U"\tあa表\\ ", "\t\x82\xA0" "a\x95\x5C\\ "},
+        {"user area", U"\uE757", "\xF9\xFC"},
+        {"broken byte after ASCII", {U'a', broken(0xFF)}, "a\xFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "junk";
+        EXPECT_EQ(fromUtf8(utf8Of(c.text), out), std::nullopt);
+        EXPECT_EQ(hex(out), hex(c.bytes));
+        EXPECT_EQ(fromUtf16(utf16Of(c.text), out), std::nullopt);
+        EXPECT_EQ(hex(out), hex(c.bytes));
+    }
+}
+
+struct UnencodableCase {
+    const char* name;
+    std::u32string text;
+    std::size_t utf8Index;
+    std::size_t utf16Index;
+    std::size_t character;
+    char32_t codePoint;
+    std::string before;  // the bytes written before it
+};
+
+TEST(Cp932Encode, ReportsUnencodable)
+{
+    const UnencodableCase cases[] = {
+        {"emoji after ASCII", U"a😀b", 1, 1, 1, U'😀', "a"},
+        {"hangul after hiragana", U"あ한", 3, 1, 1, U'한', "\x82\xA0"},
+        {"after a reserved code point (4 UTF-8 bytes, 2 UTF-16 units)", {nonStandard(0xEEEF), U'한'}, 4, 2, 1,
+         U'한', "\xEE\xEF"},
+        {"wave dash, which only Windows' best fit would write", U"~\u301C", 1, 1, 1, 0x301C, "~"},
+        {"yen sign", U"\u00A5", 0, 0, 0, 0xA5, ""},
+        {"U+0080, though byte 80 decodes to a reserved point", U"\u0080", 0, 0, 0, 0x80, ""},
+        {"replacement character itself", U"\uFFFD", 0, 0, 0, 0xFFFD, ""},
+        {"past the user area", U"\uE758", 0, 0, 0, 0xE758, ""},
+        {"reserved point of a katakana byte, which never breaks", {U'a', broken(0xB1)}, 1, 1, 1, broken(0xB1), "a"},
+        {"reserved point of a pair that decodes normally", {nonStandard(0x82A0)}, 0, 0, 0, nonStandard(0x82A0), ""},
+        {"reserved point of an unmapped pair", {nonStandard(0x8540)}, 0, 0, 0, nonStandard(0x8540), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        auto failure = fromUtf8(utf8Of(c.text), out);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->index, c.utf8Index);
+        EXPECT_EQ(failure->character, c.character);
+        EXPECT_EQ(failure->codePoint, c.codePoint);
+        EXPECT_EQ(hex(out), hex(c.before));
+
+        failure = fromUtf16(utf16Of(c.text), out);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->index, c.utf16Index);
+        EXPECT_EQ(failure->character, c.character);
+        EXPECT_EQ(failure->codePoint, c.codePoint);
+        EXPECT_EQ(hex(out), hex(c.before));
+    }
+}
+
+struct MalformedUtf8Case {
+    const char* name;
+    std::string utf8;
+    std::size_t index;
+    std::size_t character;
+};
+
+TEST(Cp932Encode, ReportsMalformedUtf8)
+{
+    const MalformedUtf8Case cases[] = {
+        {"stray continuation byte", "ab\x80", 2, 2},
+        {"byte FF", "\xFF", 0, 0},
+        {"cut off at the end", "\xE3\x81\x82\xE3\x81", 3, 1},
+        {"overlong slash", "a\xC0\xAF", 1, 1},
+        {"overlong three-byte form", "\xE0\x80\xAF", 0, 0},
+        {"encoded surrogate", "\xED\xA0\x80", 0, 0},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+        {"lead followed by ASCII", "\xE3" "a", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        const auto failure = fromUtf8(c.utf8, out);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->index, c.index);
+        EXPECT_EQ(failure->character, c.character);
+        EXPECT_EQ(failure->codePoint, U'\uFFFD');
+    }
+}
+
+TEST(Cp932Encode, ReportsLoneSurrogates)
+{
+    const struct {
+        const char* name;
+        std::u16string utf16;
+        std::size_t index;
+        std::size_t character;
+    } cases[] = {
+        {"high surrogate at the end", u"a\xD83D", 1, 1},
+        {"high surrogate before ASCII", u"\xD83D" "a", 0, 0},
+        {"low surrogate alone", u"あ\xDE00", 1, 1},
+        {"two high surrogates", u"\xD83D\xD83D\xDE00", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        const auto failure = fromUtf16(c.utf16, out);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->index, c.index);
+        EXPECT_EQ(failure->character, c.character);
+        EXPECT_EQ(failure->codePoint, U'\uFFFD');
+    }
+}
+
+// A failure past the first chunk still reports its place and keeps what came before.
+TEST(Cp932Encode, ReportsUnencodableFarIn)
+{
+    std::u32string text(100000, U'あ');
+    text += U"😀";
+    std::string out;
+    const auto failure = fromUtf8(utf8Of(text), out);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->index, 300000u);
+    EXPECT_EQ(failure->character, 100000u);
+    EXPECT_EQ(out.size(), 200000u);
+    EXPECT_EQ(out.substr(199998), "\x82\xA0");
+}
+
+struct ByteLengthCase {
+    const char* name;
+    std::u32string text;
+    std::size_t bytes;
+    std::optional<std::size_t> unencodableAt;  // character index of the first one
+};
+
+TEST(Cp932ByteLength, Table)
+{
+    const ByteLengthCase cases[] = {
+        {"empty", U"", 0, std::nullopt},
+        {"ASCII", U"abc", 3, std::nullopt},
+        {"full-width characters count two", U"あ表　", 6, std::nullopt},
+        {"half-width katakana counts one", U"ｱｲ", 2, std::nullopt},
+        {"broken byte counts one", {broken(0x85), U'@'}, 2, std::nullopt},
+        {"non-standard pair counts two", {nonStandard(0xEEEF)}, 2, std::nullopt},
+        {"unencodable counts one and is reported", U"aあ😀한b", 6, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Unencodable> first8, first16;
+        EXPECT_EQ(byteLength(utf8Of(c.text), &first8), c.bytes);
+        EXPECT_EQ(byteLength(utf16Of(c.text), &first16), c.bytes);
+        EXPECT_EQ(byteLength(utf8Of(c.text)), c.bytes);
+        if (c.unencodableAt) {
+            ASSERT_TRUE(first8 && first16);
+            EXPECT_EQ(first8->character, *c.unencodableAt);
+            EXPECT_EQ(first16->character, *c.unencodableAt);
+        } else {
+            EXPECT_EQ(first8, std::nullopt);
+            EXPECT_EQ(first16, std::nullopt);
+            std::string out;
+            ASSERT_EQ(fromUtf8(utf8Of(c.text), out), std::nullopt);
+            EXPECT_EQ(out.size(), c.bytes);
+        }
+    }
+}
+
+TEST(Cp932ByteLength, MalformedUtf8CountsOneByteEach)
+{
+    std::optional<Unencodable> first;
+    // A cut-off sequence counts once, a stray continuation byte once.
+    EXPECT_EQ(byteLength("a\xE3\x81" "b\x80", &first), 4u);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->index, 1u);
+    EXPECT_EQ(first->codePoint, U'\uFFFD');
+}
+
+struct BoundaryCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::size_t> lengths;  // charLengthAt from the start, character by character
+};
+
+TEST(Cp932Boundaries, Table)
+{
+    const BoundaryCase cases[] = {
+        {"table then backslash", "\x95\x5C\x5C", {2, 1}},
+        {"lone lead byte at the end", "a\x82", {1, 1}},
+        {"unmapped pair is still two bytes", "\x85\x40", {2}},
+        {"lead before a line break", "\x81\r\n", {1, 1, 1}},
+        {"lead before 7F", "\x81\x7F", {1, 1}},
+        {"half-width katakana stands alone", "\xB1\x40", {1, 1}},
+        {"run of leads pairs up", "A\x81\x81\x81" "A", {1, 2, 2}},
+        {"FD cannot trail", "\x81\xFD", {1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<bool> starts(c.bytes.size() + 1, false);
+        std::size_t pos = 0;
+        for (std::size_t want : c.lengths) {
+            starts[pos] = true;
+            ASSERT_EQ(charLengthAt(c.bytes, pos), want) << "at " << pos;
+            pos += want;
+        }
+        ASSERT_EQ(pos, c.bytes.size());
+        starts[pos] = true;
+        EXPECT_EQ(charLengthAt(c.bytes, pos), 0u);
+        for (std::size_t offset = 0; offset <= c.bytes.size(); ++offset)
+            EXPECT_EQ(isCharBoundary(c.bytes, offset), starts[offset]) << "offset " << offset;
+        EXPECT_FALSE(isCharBoundary(c.bytes, c.bytes.size() + 1));
+    }
+}
+
+// isCharBoundary scans backwards; it must agree with walking forwards from the start.
+TEST(Cp932Boundaries, AgreesWithForwardWalk)
+{
+    const unsigned char alphabet[] = {0x41, 0x5C, 0x40, 0x7F, 0x81, 0x85, 0x9F, 0xA1, 0xE0, 0xFC, 0xFD, 0x0D};
+    const std::size_t n = sizeof alphabet;
+    for (std::size_t length = 1; length <= 5; ++length) {
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < length; ++i) combinations *= n;
+        for (std::size_t k = 0; k < combinations; ++k) {
+            std::string bytes;
+            for (std::size_t i = 0, rest = k; i < length; ++i, rest /= n) bytes += static_cast<char>(alphabet[rest % n]);
+            std::vector<bool> starts(length + 1, false);
+            for (std::size_t pos = 0; pos < length; pos += charLengthAt(bytes, pos)) starts[pos] = true;
+            starts[length] = true;
+            for (std::size_t offset = 0; offset <= length; ++offset)
+                ASSERT_EQ(isCharBoundary(bytes, offset), starts[offset]) << hex(bytes) << " offset " << offset;
+        }
+    }
+}
+
+TEST(Cp932Describe, Table)
+{
+    const struct {
+        char32_t c;
+        const char* want;
+    } cases[] = {
+        {U'a', "U+0061"},
+        {U'😀', "U+1F600"},
+        {U'\uFFFD', "U+FFFD"},
+        {broken(0x85), "0x85"},
+        {nonStandard(0xEEEF), "0xEEEF"},
+        {broken(0xB1), "U+10FEB1"},  // no byte value: decoding never yields it
+    };
+    for (const auto& c : cases) EXPECT_EQ(describeCodePoint(c.c), c.want);
+}
+
+}  // namespace
+}  // namespace hemlet::cp932
