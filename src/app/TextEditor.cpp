@@ -56,7 +56,9 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
     font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
                       QStringLiteral("monospace")});
     font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(16);
+    // QScintilla sizes its styles in points: 16 pixels at the screen's resolution.
+    const qreal dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    font.setPointSizeF(16.0 * 72.0 / dpi);
     setFont(font);
 
     for (int key : kWindowKeys)

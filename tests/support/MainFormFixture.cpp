@@ -1,0 +1,53 @@
+#include "support/MainFormFixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include "history/gui/HistoryUnit.h"
+#include "processing/gui/ProgressUnit.h"
+
+namespace hemlet::test {
+
+void MainFormTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    ui.setProgramFolder(dir.path() + QLatin1Char('/'));
+}
+
+void MainFormTest::TearDown()
+{
+    if (form) {
+        // Never let a closing question block the next test.
+        form->setModified(false);
+        form->close();
+        form.reset();
+    }
+    QApplication::processEvents();
+}
+
+TMainForm& MainFormTest::makeForm(const QString& argument, bool show)
+{
+    form = std::make_unique<TMainForm>(ui, argument);
+    if (show) {
+        form->show();
+        form->activateWindow();
+        QTest::qWaitForWindowActive(form.get(), 2000);
+    }
+    return *form;
+}
+
+std::string MainFormTest::text() const
+{
+    std::string out;
+    EXPECT_FALSE(form->MainEdit->bytes(out).has_value());
+    return out;
+}
+
+void MainFormTest::type(const std::string& cp932Bytes)
+{
+    const std::string utf8 = cp932::toUtf8(cp932Bytes);
+    form->MainEdit->SendScintilla(QsciScintillaBase::SCI_REPLACESEL, utf8.c_str());
+    QApplication::processEvents();
+}
+
+}  // namespace hemlet::test
