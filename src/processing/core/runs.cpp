@@ -1,0 +1,234 @@
+#include "processing/core/runs.h"
+
+#include <cstring>
+
+namespace hemlet {
+
+namespace {
+
+// One line of a buffer: its bytes [begin, end), its break [end, next).
+struct Line {
+    const char* begin;
+    const char* end;
+    const char* next;
+    bool empty() const { return begin == end; }
+    std::string_view bytes() const { return {begin, static_cast<std::size_t>(end - begin)}; }
+};
+
+inline Line lineAt(const char* p, const char* e)
+{
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+    if (!nl) return {p, e, e};
+    return {p, (nl > p && nl[-1] == '\r') ? nl - 1 : nl, nl + 1};
+}
+
+inline void append(std::string& out, const char* from, const char* to)
+{
+    out.append(from, static_cast<std::size_t>(to - from));
+}
+
+// Walks p over the lines before index `target`, counting them in index.
+inline void skipTo(const char*& p, const char* e, long& index, long target)
+{
+    while (index < target && p < e) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+        p = nl ? static_cast<const char*>(nl) + 1 : e;
+        ++index;
+    }
+}
+
+inline bool stepAndAsk(ProgressSink* progress, long index)
+{
+    progress->step(index);
+    return progress->abortRequested();
+}
+
+}  // namespace
+
+RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSettings& settings,
+                       std::string& out, ProgressSink* progress)
+{
+    RunOutcome outcome;
+    outcome.caretIndexAfter = text.caretIndex;
+    const std::string_view bytes = text.bytes;
+    const char* p = bytes.data();
+    const char* const e = p + bytes.size();
+    out.reserve(out.size() + bytes.size() + bytes.size() / 4 + settings.head.size() + settings.end.size() + 16);
+
+    long index = text.firstIndex;
+    const long firstVisit = range.first - 1;
+    const long lastVisit = range.last - 1;
+    if (!range.empty()) skipTo(p, e, index, firstVisit);
+    // The one place past the last line that can take a new line: right after a
+    // text that is empty or ends with a line break.
+    bool canAppend = text.atTextEnd && (bytes.empty() ? text.openBefore : bytes.back() == '\n');
+    long lineCount = p == e ? index : -1;   // known once the walk reaches the text's end
+    if (p == e && text.atTextEnd && index < firstVisit) index = firstVisit;  // a range that starts past the end
+
+    const char* pending = bytes.data();     // bytes read but not yet copied to out
+    for (; index <= lastVisit && !range.empty(); ++index) {
+        if (p < e) {
+            const Line line = lineAt(p, e);
+            p = line.next;
+            if (p == e) lineCount = index + 1;
+            if (settings.skipEmpty && line.empty()) continue;
+            const AddSides due = dueSides(line.bytes(), settings);
+            outcome.touched |= due.head || due.end;
+            const bool addsHead = due.head && !settings.head.empty();
+            const bool addsEnd = due.end && !settings.end.empty();
+            if (addsHead || addsEnd) {
+                append(out, pending, line.begin);
+                if (addsHead) out.append(settings.head);
+                append(out, line.begin, line.end);
+                if (addsEnd) out.append(settings.end);
+                pending = line.end;
+                outcome.changed = true;
+            }
+        } else if (!text.atTextEnd) {
+            break;  // the caller has more lines
+        } else {
+            // Past the last line every read is empty.
+            if (settings.skipEmpty) { index = lastVisit + 1; break; }
+            if (index == lineCount && canAppend) {
+                const AddSides due = dueSides({}, settings);
+                outcome.touched |= due.head || due.end;
+                std::size_t added = 0;
+                if (due.head) added += settings.head.size();
+                if (due.end) added += settings.end.size();
+                if (added > 0) {
+                    append(out, pending, e);
+                    pending = e;
+                    if (due.head) out.append(settings.head);
+                    if (due.end) out.append(settings.end);
+                    outcome.linesAppended = 1;
+                    outcome.changed = true;
+                    canAppend = false;  // the new last line has no break after it
+                }
+            } else if (!progress) {
+                index = lastVisit + 1;  // nothing further can change
+                break;
+            }
+        }
+        if (progress && stepAndAsk(progress, index)) {
+            outcome.aborted = true;
+            break;
+        }
+    }
+    append(out, pending, e);
+    outcome.rangeDone = outcome.aborted || range.empty() || index > lastVisit;
+    outcome.nextIndex = index;
+    return outcome;
+}
+
+RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSettings& settings,
+                       std::string& out, ProgressSink* progress)
+{
+    RunOutcome outcome;
+    outcome.caretIndexAfter = text.caretIndex;
+    const std::string_view bytes = text.bytes;
+    const char* p = bytes.data();
+    const char* const e = p + bytes.size();
+    out.reserve(out.size() + bytes.size() + 16);
+
+    long index = text.firstIndex;
+    const long firstVisit = range.first - 1;
+    const long lastVisit = range.last - 1;
+    if (range.empty()) {
+        append(out, p, e);
+        outcome.rangeDone = true;
+        outcome.nextIndex = index;
+        return outcome;
+    }
+    skipTo(p, e, index, firstVisit);
+    if (p == e && text.atTextEnd && index < firstVisit) index = firstVisit;  // a range that starts past the end
+    append(out, bytes.data(), p);
+
+    // First pass: the head and end of every line of the range, into out.
+    const std::size_t regionBegin = out.size();
+    const long regionFirstIndex = index;
+    const bool firstPass = settings.head || settings.end;
+    const char* pending = p;
+    for (; index <= lastVisit; ++index) {
+        if (p >= e) break;  // past the last line reads are empty: passed over without a step
+        const Line line = lineAt(p, e);
+        p = line.next;
+        if (!firstPass || line.empty()) continue;
+        std::string_view kept = line.bytes();
+        if (settings.head) {
+            const std::string_view cut = cutHead(kept, settings.headRule);
+            outcome.touched |= settings.headRule.mode != CutMode::String || cut.size() != kept.size();
+            kept = cut;
+        }
+        if (settings.end) {
+            const std::string_view cut = cutTail(kept, settings.endRule);
+            outcome.touched |= settings.endRule.mode != CutMode::String || cut.size() != kept.size();
+            kept = cut;
+        }
+        if (kept.size() != line.bytes().size()) {
+            append(out, pending, line.begin);
+            out.append(kept);
+            pending = line.end;
+            outcome.changed = true;
+        }
+        if (progress && stepAndAsk(progress, index)) {
+            outcome.aborted = true;
+            ++index;
+            break;
+        }
+    }
+    append(out, pending, p);
+    outcome.rangeDone = outcome.aborted || index > lastVisit || (p >= e && text.atTextEnd);
+    outcome.nextIndex = index;
+
+    // Second pass: the empty lines of the range, squeezed out of out in place.
+    if (settings.emptyLines && !outcome.aborted) {
+        char* const base = out.data();
+        const char* q = base + regionBegin;
+        const char* const qe = base + out.size();
+        char* w = base + regionBegin;          // where the kept bytes go
+        const char* keepFrom = q;              // start of the kept bytes not yet moved
+        long i = regionFirstIndex;             // index of the line at q in the text as it now stands
+        long end = range.last;                 // the range's end, lowered with every deletion
+        long originalIndex = regionFirstIndex; // index of the line at q before this pass
+        long deletedAboveCaret = 0;
+        const auto keep = [&](const char* upTo) {
+            const std::size_t n = static_cast<std::size_t>(upTo - keepFrom);
+            if (w != keepFrom) std::memmove(w, keepFrom, n);
+            w += n;
+        };
+        while (i <= end - 1) {
+            if (q < qe) {
+                const Line line = lineAt(q, qe);
+                if (line.empty()) {
+                    keep(q);
+                    keepFrom = line.next;
+                    ++outcome.linesDeleted;
+                    outcome.touched = outcome.changed = true;
+                    if (originalIndex < text.caretIndex) ++deletedAboveCaret;
+                    --end;
+                    --i;
+                }
+                q = line.next;
+                ++originalIndex;
+            } else if (!text.atTextEnd || !progress) {
+                break;
+            } else {
+                // Past the last line: the read is empty and the deletion changes nothing.
+                --end;
+                --i;
+            }
+            if (progress && stepAndAsk(progress, i)) {
+                outcome.aborted = true;
+                break;
+            }
+            ++i;
+        }
+        keep(qe);
+        out.resize(static_cast<std::size_t>(w - base));
+        if (text.caretIndex >= 0) outcome.caretIndexAfter = text.caretIndex - deletedAboveCaret;
+    }
+    append(out, p, e);
+    return outcome;
+}
+
+}  // namespace hemlet

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "processing/core/line_rules.h"
+
+using namespace hemlet;
+using namespace std::string_literals;
+
+namespace {
+
+TEST(IsBlank, ControlBytesAndSpaceOnly)
+{
+    for (int b = 0; b <= 0xFF; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(isBlank(static_cast<unsigned char>(b)), b <= 0x20);
+    }
+}
+
+struct CutCase {
+    const char* name;
+    std::string line;
+    CutRule rule;
+    std::string want;
+};
+
+TEST(CutHead, Table)
+{
+    const CutCase cases[] = {
+        {"tab and space go",              "\t a",             CutRule::blanks(),      "a"},
+        {"NUL and other control bytes go", "\0\x01\x1f a"s,   CutRule::blanks(),      "a"},
+        {"0x21 is no blank",              "!a",               CutRule::blanks(),      "!a"},
+        {"full-width space stays",        "\x81\x40" "a",     CutRule::blanks(),      "\x81\x40" "a"},
+        {"blanks only empties",           " \t ",             CutRule::blanks(),      ""},
+        {"blanks at the end stay",        "a ",               CutRule::blanks(),      "a "},
+        {"count cuts bytes",              "abcd",             CutRule::bytes(3),      "d"},
+        {"count past the length empties", "ab",               CutRule::bytes(3),      ""},
+        {"count equal to the length",     "abc",              CutRule::bytes(3),      ""},
+        {"count cuts a character",        "\x82\xa0" "b",     CutRule::bytes(1),      "\xa0" "b"},
+        {"count of zero takes nothing",   "ab",               CutRule::bytes(0),      "ab"},
+        {"negative count takes nothing",  "ab",               CutRule::bytes(-2),     "ab"},
+        {"string taken off once",         "ababx",            CutRule::string("ab"),  "abx"},
+        {"string elsewhere stays",        "xab",              CutRule::string("ab"),  "xab"},
+        {"string longer than the line",   "a",                CutRule::string("ab"),  "a"},
+        {"letter case matters",           "Abx",              CutRule::string("ab"),  "Abx"},
+        {"whole line is the string",      "ab",               CutRule::string("ab"),  ""},
+        {"string of blanks is plain",     "  x",              CutRule::string(" "),   " x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cutHead(c.line, c.rule), c.want);
+    }
+}
+
+TEST(CutTail, Table)
+{
+    const CutCase cases[] = {
+        {"tab and space go",              "a \t",             CutRule::blanks(),      "a"},
+        {"NUL goes",                      "a\0"s,             CutRule::blanks(),      "a"},
+        {"full-width space stays",        "a\x81\x40",        CutRule::blanks(),      "a\x81\x40"},
+        {"blanks only empties",           "   ",              CutRule::blanks(),      ""},
+        {"count cuts bytes",              "abcd",             CutRule::bytes(3),      "a"},
+        {"count past the length empties", "ab",               CutRule::bytes(5),      ""},
+        {"count cuts a character",        "b\x82\xa0",        CutRule::bytes(1),      "b\x82"},
+        {"string taken off once",         "xabab",            CutRule::string("ab"),  "xab"},
+        {"string at the head stays",      "abx",              CutRule::string("ab"),  "abx"},
+        {"line shorter than the string",  "b",                CutRule::string("ab"),  "b"},
+        {"whole line is the string",      "ab",               CutRule::string("ab"),  ""},
+        // The second byte of a double-byte character is not the ASCII byte it equals.
+        {"表 keeps its 5C",               "\x95\x5c",         CutRule::string("\\"),  "\x95\x5c"},
+        {"ソ keeps its 5C",               "a\x83\x5c",        CutRule::string("\\"),  "a\x83\x5c"},
+        {"ア keeps its 41",               "\x83\x41",         CutRule::string("A"),   "\x83\x41"},
+        {"real backslash after 表 goes",  "\x95\x5c\\",       CutRule::string("\\"),  "\x95\x5c"},
+        {"two-byte string after 表",      "\x95\x5c\x95\x5c", CutRule::string("\x95\x5c"), "\x95\x5c"},
+        {"lead byte as a trail, then \\",  "\x95\x95\x5c",     CutRule::string("\\"),  "\x95\x95"},
+        {"lone lead byte before match",   "\x95\x95\x95\x5c", CutRule::string("\x5c"), "\x95\x95\x95\x5c"},
+        {"lead then match on a boundary", "\x95\x95\x5c\\",   CutRule::string("\\"),  "\x95\x95\x5c"},
+        {"lead before a non-trail byte",  "a\x95\x20",        CutRule::string(" "),   "a\x95"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cutTail(c.line, c.rule), c.want);
+    }
+}
+
+struct PresentCase {
+    const char* name;
+    std::string line;
+    std::string s;
+    bool begins;
+    bool ends;
+};
+
+TEST(Present, BeginsAndEndsTable)
+{
+    const PresentCase cases[] = {
+        {"empty string: never at the head, always at the end", "abc", "", false, true},
+        {"empty line, empty string",           "",                 "",     false, true},
+        {"at both ends",                       "PxP",              "P",    true,  true},
+        {"only in the middle",                 "xPx",              "P",    false, false},
+        {"line shorter than the string",       "P",                "PP",   false, false},
+        {"full-width against half-width",      "\x82\x60",         "A",    false, false},
+        {"表 does not end with \\",            "\x95\x5c",         "\\",   false, false},
+        {"ソ does not end with \\",            "\x83\x5c",         "\\",   false, false},
+        {"ア does not end with A",             "\x83\x41",         "A",    false, false},
+        {"表 then \\ ends with \\",            "\x95\x5c\\",       "\\",   false, true},
+        {"head match needs no boundary test",  "\\\x95",           "\\",   true,  false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(beginsWith(c.line, c.s), c.begins);
+        EXPECT_EQ(endsWith(c.line, c.s), c.ends);
+    }
+}
+
+TEST(DueSides, DecidedFromTheLineAlone)
+{
+    AdditionSettings s{"P", "S", false, true};
+    EXPECT_TRUE(dueSides("abc", s).head && dueSides("abc", s).end);
+    EXPECT_FALSE(dueSides("Pabc", s).head);
+    EXPECT_TRUE(dueSides("Pabc", s).end);
+    EXPECT_TRUE(dueSides("abcS", s).head);
+    EXPECT_FALSE(dueSides("abcS", s).end);
+    EXPECT_TRUE(dueSides("Sabc", s).end);
+    s.skipPresent = false;
+    EXPECT_TRUE(dueSides("PxS", s).head && dueSides("PxS", s).end);
+}
+
+struct ComplaintCase {
+    const char* name;
+    DeletionSettings settings;
+    DeletionComplaint want;
+};
+
+TEST(DeletionComplaint, Table)
+{
+    const ComplaintCase cases[] = {
+        {"blanks never fail",         {true, CutRule::blanks(), true, CutRule::blanks(), false},          DeletionComplaint::None},
+        {"empty head string",         {true, CutRule::string(""), false, {}, false},                    DeletionComplaint::MissingString},
+        {"head count zero",           {true, CutRule::bytes(0), false, {}, false},                      DeletionComplaint::MissingCount},
+        {"negative count",            {false, {}, true, CutRule::bytes(-3), false},                     DeletionComplaint::MissingCount},
+        {"side off is not looked at", {false, CutRule::string(""), true, CutRule::bytes(1), false},     DeletionComplaint::None},
+        {"end complaint wins",        {true, CutRule::string(""), true, CutRule::bytes(0), false},      DeletionComplaint::MissingCount},
+        {"end complaint wins, other way", {true, CutRule::bytes(0), true, CutRule::string(""), false},  DeletionComplaint::MissingString},
+        {"passing end keeps head's",  {true, CutRule::bytes(0), true, CutRule::string("x"), false},     DeletionComplaint::MissingCount},
+        {"empty lines only",          {false, {}, false, {}, true},                                     DeletionComplaint::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(deletionComplaint(c.settings), c.want);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "processing/core/runs.h"
+#include "processing/core/stream_run.h"
+
+using namespace hemlet;
+
+namespace {
+
+class RecordingSink : public ProgressSink {
+public:
+    explicit RecordingSink(int abortAtStep = -1) : abortAtStep_(abortAtStep) {}
+    void step(long index) override { steps.push_back(index); }
+    bool abortRequested() override { return abortAtStep_ >= 0 && static_cast<int>(steps.size()) >= abortAtStep_; }
+    std::vector<long> steps;
+
+private:
+    int abortAtStep_;
+};
+
+struct Result {
+    std::string text;
+    std::vector<long> steps;
+    RunOutcome outcome;
+};
+
+template <class Settings>
+RunOutcome runEngine(const LineSlice& slice, LineRange range, const Settings& settings, std::string& out, ProgressSink* sink)
+{
+    if constexpr (std::is_same_v<Settings, AdditionSettings>)
+        return runAddition(slice, range, settings, out, sink);
+    else
+        return runDeletion(slice, range, settings, out, sink);
+}
+
+template <class Settings>
+Result runWhole(const std::string& text, LineRange range, const Settings& settings, int abortAtStep = -1, long caretIndex = -1)
+{
+    RecordingSink sink(abortAtStep);
+    Result r;
+    r.outcome = runEngine(LineSlice{text, 0, true, true, caretIndex}, range, settings, r.text, &sink);
+    r.steps = sink.steps;
+    return r;
+}
+
+// Offset of the start of line `index` (the text's size when there is no such line).
+std::size_t lineStart(const std::string& text, long index)
+{
+    std::size_t pos = 0;
+    for (long i = 0; i < index && pos < text.size(); ++i) {
+        const std::size_t nl = text.find('\n', pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return pos;
+}
+
+// The way the desktop program calls an engine: only the range's lines, spliced back.
+template <class Settings>
+Result runSlice(const std::string& text, LineRange range, const Settings& settings)
+{
+    const std::size_t begin = lineStart(text, range.first - 1);
+    const std::size_t end = range.empty() ? begin : lineStart(text, range.last);
+    const LineSlice slice{std::string_view(text).substr(begin, end - begin), range.first - 1, end == text.size(),
+                          begin == 0 || text[begin - 1] == '\n', -1};
+    RecordingSink sink;
+    Result r;
+    std::string out;
+    r.outcome = runEngine(slice, range, settings, out, &sink);
+    r.text = text.substr(0, begin) + out + text.substr(end);
+    r.steps = sink.steps;
+    return r;
+}
+
+// The way the batch program feeds a file: one line at a time, then the rest.
+template <class Settings>
+std::string runStream(const std::string& text, RangeKind kind, long caret, const Settings& settings)
+{
+    StreamRun run(settings, kind, caret);
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1)
+        run.feed(std::string_view(text).substr(pos, nl + 1 - pos), out);
+    run.finish(std::string_view(text).substr(pos), out);
+    return out;
+}
+
+long countLines(const std::string& text)
+{
+    long n = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++n) {
+        const std::size_t nl = text.find('\n', pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return n;
+}
+
+template <class Settings>
+struct RunCase {
+    const char* name;
+    std::string text;
+    RangeKind kind;
+    long caret;
+    Settings settings;
+    std::string want;
+    std::vector<long> wantSteps;
+};
+
+// Every case runs three ways: on the whole text, on the range's lines alone,
+// and fed line by line; all must leave the same bytes.
+template <class Settings>
+void checkCases(const std::vector<RunCase<Settings>>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LineRange range = rangeFor(c.kind, countLines(c.text), c.caret);
+        const Result whole = runWhole(c.text, range, c.settings);
+        EXPECT_EQ(whole.text, c.want);
+        EXPECT_EQ(whole.steps, c.wantSteps);
+        EXPECT_EQ(whole.outcome.changed, c.want != c.text);
+        EXPECT_FALSE(whole.outcome.aborted);
+        const Result slice = runSlice(c.text, range, c.settings);
+        EXPECT_EQ(slice.text, c.want) << "range lines alone";
+        EXPECT_EQ(slice.steps, c.wantSteps) << "range lines alone";
+        EXPECT_EQ(runStream(c.text, c.kind, c.caret, c.settings), c.want) << "fed line by line";
+        StreamRun once(c.settings, c.kind, c.caret);
+        std::string out;
+        once.finish(c.text, out);
+        EXPECT_EQ(out, c.want) << "fed at once";
+        EXPECT_EQ(once.changed(), c.want != c.text);
+    }
+}
+
+AdditionSettings add(std::string head, std::string end, bool skipEmpty = false, bool skipPresent = false)
+{
+    return {std::move(head), std::move(end), skipEmpty, skipPresent};
+}
+
+TEST(RunAddition, Table)
+{
+    using K = RangeKind;
+    const std::vector<RunCase<AdditionSettings>> cases = {
+        {"head and end on every line", "a\r\nb\r\n", K::All, 1, add("> ", "<br>"), "> a<br>\r\n> b<br>\r\n", {0, 1}},
+        {"empty line gets both strings", "a\r\n\r\nb", K::All, 1, add("H", "E"), "HaE\r\nHE\r\nHbE", {0, 1, 2}},
+        {"empty line passed over, no step", "a\r\n\r\nb", K::All, 1, add("H", "E", true), "HaE\r\n\r\nHbE", {0, 2}},
+        {"a line of blanks is not empty", " \r\n", K::All, 1, add("H", "E", true), "H E\r\n", {0}},
+        {"only the head", "a\r\n\r\nb", K::All, 1, add("H", ""), "Ha\r\nH\r\nHb", {0, 1, 2}},
+        {"strings used as typed, blanks included", "a", K::All, 1, add(" \t", "\x81\x40"), " \ta\x81\x40", {0}},
+        {"present head left out, elsewhere not", "Pa\r\naP\r\nbPb", K::All, 1, add("P", "", false, true),
+         "Pa\r\nPaP\r\nPbPb", {0, 1, 2}},
+        {"present end left out, at the head not", "aS\r\nSa", K::All, 1, add("", "S", false, true), "aS\r\nSaS", {0, 1}},
+        {"each side decided alone", "Pa\r\naS\r\nPaS\r\nx", K::All, 1, add("P", "S", false, true),
+         "PaS\r\nPaS\r\nPaS\r\nPxS", {0, 1, 2, 3}},
+        {"decided before the head is added", "\r\nz", K::All, 1, add("S", "S", false, true), "SS\r\nSzS", {0, 1}},
+        {"present end respects characters", "\x95\x5c\r\n\x83\x5c\r\n\x95\x5c\\", K::All, 1, add("", "\\", false, true),
+         "\x95\x5c\\\r\n\x83\x5c\\\r\n\x95\x5c\\", {0, 1, 2}},
+        {"ア does not end with A", "\x83\x41", K::All, 1, add("", "A", false, true), "\x83\x41" "A", {0}},
+        {"empty text, all", "", K::All, 1, add("H", "E"), "", {}},
+        {"empty text, from the caret", "", K::ToEnd, 1, add("H", "E"), "", {}},
+        {"empty text, up to the caret: one new line", "", K::ToTop, 1, add("H", "E"), "HE", {0}},
+        {"empty text, up to the caret, empty passed over", "", K::ToTop, 1, add("H", "E", true), "", {}},
+        {"caret after the final break, from the caret", "a\r\nb\r\n", K::ToEnd, 3, add("H", "E"), "a\r\nb\r\n", {}},
+        {"caret after the final break, up to the caret", "a\r\nb\r\n", K::ToTop, 3, add("H", "E"),
+         "HaE\r\nHbE\r\nHE", {0, 1, 2}},
+        {"new last line with present strings left out", "a\r\n", K::ToTop, 2, add("H", "", false, true), "Ha\r\nH", {0, 1}},
+        {"from the caret's line", "a\r\nb\r\nc", K::ToEnd, 2, add("H", "E"), "a\r\nHbE\r\nHcE", {1, 2}},
+        {"up to the caret's line", "a\r\nb\r\nc", K::ToTop, 2, add("H", "E"), "HaE\r\nHbE\r\nc", {0, 1}},
+        {"each line keeps its own break", "a\nb\r\nc\n", K::All, 1, add("H", "E"), "HaE\nHbE\r\nHcE\n", {0, 1, 2}},
+        {"a lone CR belongs to the line", "a\rb\r\n", K::All, 1, add("H", "E"), "Ha\rbE\r\n", {0}},
+        {"a CR before the final break", "a\r\r\n", K::All, 1, add("", "E"), "a\rE\r\n", {0}},
+    };
+    checkCases(cases);
+}
+
+DeletionSettings del(std::optional<CutRule> head, std::optional<CutRule> end, bool emptyLines = false)
+{
+    DeletionSettings s;
+    s.head = head.has_value();
+    if (head) s.headRule = *head;
+    s.end = end.has_value();
+    if (end) s.endRule = *end;
+    s.emptyLines = emptyLines;
+    return s;
+}
+
+TEST(RunDeletion, Table)
+{
+    using K = RangeKind;
+    const auto blanks = CutRule::blanks();
+    const auto none = std::nullopt;
+    const std::vector<RunCase<DeletionSettings>> cases = {
+        {"blanks off both ends, full-width space kept", "\t a \r\n\x81\x40" "b\x81\x40 \r\n  \r\n", K::All, 1,
+         del(blanks, blanks), "a\r\n\x81\x40" "b\x81\x40\r\n\r\n", {0, 1, 2}},
+        {"3 bytes off the head, cutting a character", "abcd\r\nab\r\n\x82\xa0\x82\xa2x", K::All, 1,
+         del(CutRule::bytes(3), none), "d\r\n\r\n\xa2x", {0, 1, 2}},
+        {"string off the head once", "ababx\r\nxab", K::All, 1, del(CutRule::string("ab"), none), "abx\r\nxab", {0, 1}},
+        {"end string longer than the line", "ab\r\nabxyz", K::All, 1, del(none, CutRule::string("xyz")), "ab\r\nab", {0, 1}},
+        {"end string respects characters", "\x95\x5c\r\n\x95\x5c\\\r\n\x83\x41", K::All, 1,
+         del(none, CutRule::string("\\")), "\x95\x5c\r\n\x95\x5c\r\n\x83\x41", {0, 1, 2}},
+        {"ア keeps its A", "\x83\x41", K::All, 1, del(none, CutRule::string("A")), "\x83\x41", {0}},
+        {"empty line gets no first-pass step", "a\r\n\r\nb", K::All, 1, del(blanks, none), "a\r\n\r\nb", {0, 2}},
+        {"2 + 2 off abc, then deleted; last line leaves the break before it", "abc\r\nabcdef\r\nz", K::All, 1,
+         del(CutRule::bytes(2), CutRule::bytes(2), true), "cd\r\n", {0, 1, 2, -1, 0, 0}},
+        {"blanks emptied line deleted", "a \r\n \t\r\nb", K::All, 1, del(none, blanks, true), "a\r\nb", {0, 1, 2, 0, 0, 1}},
+        {"three empty lines in a row", "a\r\n\r\n\r\n\r\nb\r\n", K::All, 1, del(none, none, true), "a\r\nb\r\n",
+         {0, 0, 0, 0, 1}},
+        {"empty lines just below the range stay", "a\r\n\r\nb\r\n\r\n\r\nc", K::ToTop, 3, del(none, none, true),
+         "a\r\nb\r\n\r\n\r\nc", {0, 0, 1}},
+        {"up to line 5 with lines 2 and 3 empty", "1\r\n\r\n\r\n4\r\n5\r\n6\r\n\r\n8\r\n", K::ToTop, 5,
+         del(none, none, true), "1\r\n4\r\n5\r\n6\r\n\r\n8\r\n", {0, 0, 0, 1, 2}},
+        {"deleting the first line steps to -1", "\r\na", K::All, 1, del(none, none, true), "a", {-1, 0}},
+        {"from the caret's line", "> a\r\n> b\r\n> c", K::ToEnd, 2, del(CutRule::string("> "), none), "> a\r\nb\r\nc", {1, 2}},
+        {"caret after the final break, up to the caret", "a\r\n\r\n", K::ToTop, 3, del(none, none, true), "a\r\n", {0, 0, 0}},
+        {"emptied last line: the break before it stays", "x\r\nabc", K::All, 1, del(none, CutRule::string("abc"), true),
+         "x\r\n", {0, 1, 0, 0}},
+        {"empty text, up to the caret", "", K::ToTop, 1, del(none, none, true), "", {-1}},
+        {"empty text, all", "", K::All, 1, del(blanks, none, true), "", {}},
+        {"LF text", "a \n\n b\n", K::All, 1, del(none, blanks, true), "a\n b\n", {0, 2, 0, 0, 1}},
+    };
+    checkCases(cases);
+}
+
+TEST(RunAddition, AbortLeavesLaterLinesUntouched)
+{
+    const Result r = runWhole(std::string("a\r\nb\r\nc\r\nd"), {1, 4}, add("H", "E"), 2);
+    EXPECT_EQ(r.text, "HaE\r\nHbE\r\nc\r\nd");
+    EXPECT_EQ(r.steps, (std::vector<long>{0, 1}));
+    EXPECT_TRUE(r.outcome.aborted);
+}
+
+TEST(RunDeletion, AbortInFirstPassDeletesNoEmptyLine)
+{
+    const Result r = runWhole(std::string("  a\r\n\r\n  b\r\n  c"), {1, 4}, del(CutRule::blanks(), std::nullopt, true), 2);
+    EXPECT_EQ(r.text, "a\r\n\r\nb\r\n  c");
+    EXPECT_EQ(r.steps, (std::vector<long>{0, 2}));
+    EXPECT_TRUE(r.outcome.aborted);
+    EXPECT_EQ(r.outcome.linesDeleted, 0);
+}
+
+TEST(RunDeletion, AbortInSecondPassKeepsDeletionsSoFar)
+{
+    const Result r = runWhole(std::string("\r\n\r\na\r\n\r\n"), {1, 4}, del(std::nullopt, std::nullopt, true), 1);
+    EXPECT_EQ(r.text, "\r\na\r\n\r\n");
+    EXPECT_EQ(r.steps, (std::vector<long>{-1}));
+    EXPECT_TRUE(r.outcome.aborted);
+    EXPECT_EQ(r.outcome.linesDeleted, 1);
+}
+
+TEST(RunOutcome, ModifiedFlagFollowsReplacementsNotBytes)
+{
+    // Blanks mode replaces every line, even where nothing comes off.
+    const Result blanks = runWhole(std::string("a\r\nb"), {1, 2}, del(CutRule::blanks(), std::nullopt));
+    EXPECT_TRUE(blanks.outcome.touched);
+    EXPECT_FALSE(blanks.outcome.changed);
+    EXPECT_EQ(blanks.text, "a\r\nb");
+    // A string that no line begins with replaces nothing.
+    const Result string = runWhole(std::string("a\r\nb"), {1, 2}, del(CutRule::string("x"), std::nullopt));
+    EXPECT_FALSE(string.outcome.touched);
+    // Present strings on both sides leave the line alone.
+    const Result present = runWhole(std::string("PaS"), {1, 1}, add("P", "S", false, true));
+    EXPECT_FALSE(present.outcome.touched);
+    EXPECT_FALSE(present.outcome.changed);
+}
+
+TEST(RunOutcome, LinesDeletedAppendedAndCaret)
+{
+    const std::string text = "a\r\n\r\nb\r\n\r\nc";
+    const LineRange all{1, 5};
+    const auto emptyLines = del(std::nullopt, std::nullopt, true);
+    const Result onC = runWhole(text, all, emptyLines, -1, 4);
+    EXPECT_EQ(onC.outcome.linesDeleted, 2);
+    EXPECT_EQ(onC.outcome.caretIndexAfter, 2);
+    EXPECT_EQ(runWhole(text, all, emptyLines, -1, 3).outcome.caretIndexAfter, 2) << "deleted caret line: the next takes its place";
+    EXPECT_EQ(runWhole(text, all, emptyLines, -1, 0).outcome.caretIndexAfter, 0);
+    const Result appended = runWhole(std::string("a\r\n"), {1, 2}, add("H", ""));
+    EXPECT_EQ(appended.outcome.linesAppended, 1);
+    EXPECT_EQ(runWhole(std::string("a\r\n"), {1, 1}, add("H", "")).outcome.linesAppended, 0);
+}
+
+TEST(RunAddition, PastTheEndOnlyTheFirstPlaceTakesALine)
+{
+    // Indexes beyond the place right after the text change nothing; the steps still come.
+    const Result r = runWhole(std::string("a\r\n"), {1, 4}, add("H", "E"));
+    EXPECT_EQ(r.text, "HaE\r\nHE");
+    EXPECT_EQ(r.steps, (std::vector<long>{0, 1, 2, 3}));
+    // A text without a final break takes no new line.
+    const Result closed = runWhole(std::string("a"), {1, 3}, add("H", "E"));
+    EXPECT_EQ(closed.text, "HaE");
+    EXPECT_EQ(closed.steps, (std::vector<long>{0, 1, 2}));
+    // The batch program's caret can lie far past the end: same bytes, no long walk.
+    EXPECT_EQ(runStream("a\r\n", RangeKind::ToTop, 2000000000L, add("H", "E")), "HaE\r\nHE");
+    EXPECT_EQ(runStream("a\r\n\r\n", RangeKind::ToTop, 2000000000L, del(std::nullopt, std::nullopt, true)), "a\r\n");
+    EXPECT_EQ(runStream("a\r\nb", RangeKind::ToEnd, 3, add("H", "E")), "a\r\nb");
+}
+
+TEST(RunAddition, SliceBeforeTheRangeIsCopied)
+{
+    // A slice may start before the range: those lines pass unchanged.
+    std::string out;
+    runAddition(LineSlice{"a\r\nb\r\nc\r\n", 0, true, true, -1}, {2, 2}, add("H", ""), out);
+    EXPECT_EQ(out, "a\r\nHb\r\nc\r\n");
+}
+
+}  // namespace
