@@ -12,6 +12,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "app/TextEditor.h"
 #include "support/MainFormFixture.h"
 
@@ -68,7 +70,11 @@ bool runEnabled(TMainForm& f, QAction* run)
 // Collects Qt's warnings, among them its report of an ambiguous shortcut.
 class WarningLog {
 public:
-    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::collect); }
+    WarningLog()
+    {
+        messages().clear();
+        previous_ = qInstallMessageHandler(&WarningLog::collect);
+    }
     ~WarningLog() { qInstallMessageHandler(previous_); }
     static QStringList& messages() { static QStringList all; return all; }
     bool mentions(const QString& word) const
@@ -301,7 +307,8 @@ TEST_F(SettingsPanel, CountersShowBytesAndSwitchTheirOptionsOn)
         EXPECT_EQ(r.at.field->text(), r.text);
         EXPECT_EQ(r.at.counter->text(), r.counter);
         EXPECT_EQ(r.at.counter->toolTip(), r.warning);
-        EXPECT_EQ(r.at.counter->palette().color(QPalette::WindowText), r.warning.isEmpty() ? normalText : QColor(Qt::red));
+        EXPECT_EQ(r.at.counter->palette().color(QPalette::WindowText),
+                  r.warning.isEmpty() ? normalText : QColor(Qt::red));
         EXPECT_TRUE(r.at.box->isChecked());
         EXPECT_TRUE(r.at.counter->isEnabled());
         EXPECT_EQ(lookOf(r.at.field), 'A');
@@ -445,7 +452,9 @@ TEST_F(SettingsPanel, PagesSwitchFromTabsMenuToolBarAndKeys)
             break;
         }
         case Menu: menuItem(f, deletion ? "WorkDel" : "WorkAdd")->trigger(); break;
-        case ToolBar: QTest::mouseClick(toolButton(f, deletion ? f.ActionCheckDel : f.ActionCheckAdd), Qt::LeftButton); break;
+        case ToolBar:
+            QTest::mouseClick(toolButton(f, deletion ? f.ActionCheckDel : f.ActionCheckAdd), Qt::LeftButton);
+            break;
         case Keys:
             QTest::keyClick(QApplication::focusWidget(), deletion ? Qt::Key_D : Qt::Key_A,
                             Qt::ControlModifier | Qt::AltModifier);
