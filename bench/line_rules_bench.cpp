@@ -3,9 +3,12 @@
 // usage: line_rules_bench [CORPUS_FILE [OUT_DIR [REPEATS]]]
 // Without a file it builds the 1,000,000-line corpus itself. With OUT_DIR it
 // writes each operation's result there as NAME.out, for comparison with other
-// tools. Prints one line per operation: name, median seconds, MB/s.
+// tools. Prints one line per operation: name, median CPU seconds, median wall
+// seconds, MB/s by CPU time. CPU time is what other work on a shared machine
+// disturbs least.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,6 +31,13 @@ public:
     bool abortRequested() override { return false; }
     long steps = 0;
 };
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 long countLines(const std::string& text)
 {
@@ -85,19 +95,22 @@ int main(int argc, char** argv)
 
     std::printf("# %zu bytes, %ld lines, median of %d\n", corpus.size(), all.last, repeats);
     for (const auto& op : operations) {
-        std::vector<double> seconds;
+        std::vector<double> seconds, cpuSeconds;
         std::string out;
         for (int i = 0; i < repeats; ++i) {
             // A fresh buffer each time, as the desktop run builds one per run.
             out = std::string();
             CountingSink sink;
+            const double cpuStart = threadCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             op.run(out, sink);
             seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            cpuSeconds.push_back(threadCpuSeconds() - cpuStart);
         }
         std::sort(seconds.begin(), seconds.end());
-        const double median = seconds[seconds.size() / 2];
-        std::printf("%s %.4f %.0f\n", op.name, median, corpus.size() / median / 1e6);
+        std::sort(cpuSeconds.begin(), cpuSeconds.end());
+        const double cpu = cpuSeconds[cpuSeconds.size() / 2];
+        std::printf("%s %.4f %.4f %.0f\n", op.name, cpu, seconds[seconds.size() / 2], corpus.size() / cpu / 1e6);
         if (!outDir.empty()) std::ofstream(outDir + "/" + op.name + ".out", std::ios::binary) << out;
     }
     return 0;

@@ -27,28 +27,47 @@ peer_script() {  # TOOL OPERATION
   esac
 }
 
-# Median wall time in milliseconds of a command run BENCH_REPEATS times; the
-# command's standard output goes to OUT.
+# The CPU time (user + system) of the children this shell has waited for, in
+# microseconds, from what `times` wrote to FILE. `times` itself must run in the
+# shell that waited, never in a command substitution.
+children_cpu_us() {  # FILE
+  awk 'NR == 2 {split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", ((u[1] * 60 + u[2]) + (s[1] * 60 + s[2])) * 1e6}' "$1"
+}
+
+# Medians of a command run BENCH_REPEATS times: "WALL_MS CPU_MS". The CPU time
+# decides the ratios: on a machine shared with other work, a short process
+# waits for a core longer, relative to its run, than a long one does.
+# Nothing else may fork between the two `times` of a run, or its CPU time
+# would count too: hence $EPOCHREALTIME, not date.
+# The command's standard output goes to OUT.
 median_ms() {  # OUT COMMAND...
   local out=$1; shift
-  local times=() i start end
+  local scratch walls=() cpus=() i start end
+  scratch=$(mktemp -d)
   for ((i = 0; i < ${BENCH_REPEATS:-5}; i++)); do
-    start=$(date +%s%N)
+    times > "$scratch/$i.before"
+    start=${EPOCHREALTIME/./}
     "$@" > "$out"
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000 )))
+    end=${EPOCHREALTIME/./}
+    times > "$scratch/$i.after"
+    walls+=($(( end - start )))
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)] / 1000}'
+  for ((i = 0; i < ${BENCH_REPEATS:-5}; i++)); do
+    cpus+=($(( $(children_cpu_us "$scratch/$i.after") - $(children_cpu_us "$scratch/$i.before") )))
+  done
+  rm -rf "$scratch"
+  local wall cpu
+  wall=$(printf '%s\n' "${walls[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)] / 1000}')
+  cpu=$(printf '%s\n' "${cpus[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)] / 1000}')
+  echo "$wall $cpu"
 }
 
 # Times sed and mawk on an operation, leaving their outputs in DIR/sed.OP and
-# DIR/mawk.OP; prints "SED_MS MAWK_MS".
+# DIR/mawk.OP; prints "SED_WALL SED_CPU MAWK_WALL MAWK_CPU" in milliseconds.
 time_peers() {  # CORPUS DIR OPERATION
   local corpus=$1 dir=$2 op=$3
-  local sed_ms mawk_ms
-  sed_ms=$(median_ms "$dir/sed.$op" env LC_ALL=C sed "$(peer_script sed "$op")" "$corpus")
-  mawk_ms=$(median_ms "$dir/mawk.$op" env LC_ALL=C mawk "$(peer_script mawk "$op")" "$corpus")
-  echo "$sed_ms $mawk_ms"
+  echo "$(median_ms "$dir/sed.$op" env LC_ALL=C sed "$(peer_script sed "$op")" "$corpus")" \
+       "$(median_ms "$dir/mawk.$op" env LC_ALL=C mawk "$(peer_script mawk "$op")" "$corpus")"
 }
 
 # Makes the 1,000,000-line corpus in /dev/shm unless a file is given; prints its path.
@@ -67,23 +86,25 @@ section_runs() {  # BUILD_DIR CORPUS_FILE
   local bytes
   bytes=$(stat -c %s "$corpus")
   echo "== runs: byte loops in memory vs LC_ALL=C sed and mawk on $corpus ($((bytes / 1000000)) MB, medians of ${BENCH_REPEATS:-5})"
+  echo "   ratios from CPU time (the loops' thread time in-process; the peers' user + system), wall time beside it"
   local engine
   engine=$("$build/bench/line_rules_bench" "$corpus" "$dir" "${BENCH_REPEATS:-5}") || { rm -rf "$dir"; return 1; }
-  printf '%-20s %10s %8s %9s %9s %7s  %s\n' operation hemlet_ms MB/s sed_ms mawk_ms ratio verdict
+  printf '%-20s %9s %9s %7s | %9s %9s | %9s %9s | %6s  %s\n' operation loop_cpu loop_wall MB/s \
+    sed_cpu sed_wall mawk_cpu mawk_wall ratio verdict
   local op
   for op in "${RUN_OPERATIONS[@]}"; do
-    local seconds ms peers sed_ms mawk_ms verdict=ok
-    seconds=$(awk -v op="$op" '$1 == op {print $2}' <<< "$engine")
-    ms=$(awk -v s="$seconds" 'BEGIN {printf "%.1f", s * 1000}')
-    read -r sed_ms mawk_ms <<< "$(time_peers "$corpus" "$dir" "$op")"
+    local ms wall sed_wall sed_cpu mawk_wall mawk_cpu ratio verdict=ok
+    ms=$(awk -v op="$op" '$1 == op {printf "%.1f", $2 * 1000}' <<< "$engine")
+    wall=$(awk -v op="$op" '$1 == op {printf "%.1f", $3 * 1000}' <<< "$engine")
+    read -r sed_wall sed_cpu mawk_wall mawk_cpu <<< "$(time_peers "$corpus" "$dir" "$op")"
     if ! cmp -s "$dir/$op.out" "$dir/sed.$op" || ! cmp -s "$dir/$op.out" "$dir/mawk.$op"; then
       verdict="OUTPUT DIFFERS"; status=1
     fi
-    local ratio
-    ratio=$(awk -v a="$sed_ms" -v b="$mawk_ms" -v m="$ms" 'BEGIN {f = a < b ? a : b; printf "%.1f", f / m}')
+    ratio=$(awk -v a="$sed_cpu" -v b="$mawk_cpu" -v m="$ms" 'BEGIN {f = a < b ? a : b; printf "%.1f", f / m}')
     if [[ $verdict == ok ]] && awk -v r="$ratio" 'BEGIN {exit !(r < 3)}'; then verdict="below 3x"; status=1; fi
-    printf '%-20s %10s %8s %9s %9s %6sx  %s\n' "$op" "$ms" "$(awk -v b="$bytes" -v m="$ms" 'BEGIN {printf "%.0f", b / m / 1000}')" \
-      "$sed_ms" "$mawk_ms" "$ratio" "$verdict"
+    printf '%-20s %9s %9s %7s | %9s %9s | %9s %9s | %5sx  %s\n' "$op" "$ms" "$wall" \
+      "$(awk -v b="$bytes" -v m="$ms" 'BEGIN {printf "%.0f", b / m / 1000}')" \
+      "$sed_cpu" "$sed_wall" "$mawk_cpu" "$mawk_wall" "$ratio" "$verdict"
   done
   rm -rf "$dir"
   return $status
