@@ -43,6 +43,60 @@ inline bool stepAndAsk(ProgressSink* progress, long index)
     return progress->abortRequested();
 }
 
+
+struct EmptyLineWalk {
+    const char* stop;          // where the walk ended; the bytes from here on are not handed to keep
+    long nextOriginalIndex;    // the index, before the pass, of the line at stop
+    long linesDeleted = 0;
+    long deletedAboveCaret = 0;
+    bool aborted = false;
+    bool rangeDone = false;
+};
+
+// The empty-line pass over the lines [q, qe), the first of them at index i,
+// the range ending at line number end. Kept bytes go to keep(from, to) in
+// order; a deleted line takes its break with it. The index stepped back to
+// after a deletion is what the progress step gets, -1 included.
+template <class Keep>
+EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, const LineSlice& text,
+                               ProgressSink* progress, Keep&& keep)
+{
+    EmptyLineWalk walk{q, i};
+    const char* keepFrom = q;
+    long originalIndex = i;
+    while (i <= end - 1) {
+        if (q < qe) {
+            const Line line = lineAt(q, qe);
+            if (line.empty()) {
+                if (keepFrom != q) keep(keepFrom, q);
+                keepFrom = line.next;
+                ++walk.linesDeleted;
+                if (originalIndex < text.caretIndex) ++walk.deletedAboveCaret;
+                --end;
+                --i;
+            }
+            q = line.next;
+            ++originalIndex;
+        } else if (!text.atTextEnd || !progress) {
+            break;
+        } else {
+            // Past the last line: the read is empty and the deletion changes nothing.
+            --end;
+            --i;
+        }
+        if (progress && stepAndAsk(progress, i)) {
+            walk.aborted = true;
+            break;
+        }
+        ++i;
+    }
+    walk.rangeDone = i > end - 1;
+    if (keepFrom != q) keep(keepFrom, q);
+    walk.stop = q;
+    walk.nextOriginalIndex = originalIndex;
+    return walk;
+}
+
 }  // namespace
 
 RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSettings& settings,
@@ -133,7 +187,8 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     long index = text.firstIndex;
     const long firstVisit = range.first - 1;
     const long lastVisit = range.last - 1;
-    if (range.empty()) {
+    const bool firstPass = settings.head || settings.end;
+    if (range.empty() || (!firstPass && !settings.emptyLines)) {
         append(out, p, e);
         outcome.rangeDone = true;
         outcome.nextIndex = index;
@@ -143,16 +198,29 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     if (p == e && text.atTextEnd && index < firstVisit) index = firstVisit;  // a range that starts past the end
     append(out, bytes.data(), p);
 
+    if (!firstPass) {
+        // Only the empty lines: straight from the text into out.
+        const EmptyLineWalk walk = deleteEmptyLines(p, e, index, range.last, text, progress,
+                                                    [&](const char* from, const char* to) { append(out, from, to); });
+        append(out, walk.stop, e);
+        outcome.linesDeleted = walk.linesDeleted;
+        outcome.touched = outcome.changed = walk.linesDeleted > 0;
+        outcome.aborted = walk.aborted;
+        if (text.caretIndex >= 0) outcome.caretIndexAfter = text.caretIndex - walk.deletedAboveCaret;
+        outcome.nextIndex = walk.nextOriginalIndex;
+        outcome.rangeDone = walk.aborted || walk.rangeDone || (walk.stop >= e && text.atTextEnd);
+        return outcome;
+    }
+
     // First pass: the head and end of every line of the range, into out.
     const std::size_t regionBegin = out.size();
     const long regionFirstIndex = index;
-    const bool firstPass = settings.head || settings.end;
     const char* pending = p;
     for (; index <= lastVisit; ++index) {
         if (p >= e) break;  // past the last line reads are empty: passed over without a step
         const Line line = lineAt(p, e);
         p = line.next;
-        if (!firstPass || line.empty()) continue;
+        if (line.empty()) continue;
         std::string_view kept = line.bytes();
         if (settings.head) {
             const std::string_view cut = cutHead(kept, settings.headRule);
@@ -180,52 +248,24 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     outcome.rangeDone = outcome.aborted || index > lastVisit || (p >= e && text.atTextEnd);
     outcome.nextIndex = index;
 
-    // Second pass: the empty lines of the range, squeezed out of out in place.
+    // Second pass over what the first left: the empty lines squeezed out of out in place.
     if (settings.emptyLines && !outcome.aborted) {
         char* const base = out.data();
-        const char* q = base + regionBegin;
-        const char* const qe = base + out.size();
-        char* w = base + regionBegin;          // where the kept bytes go
-        const char* keepFrom = q;              // start of the kept bytes not yet moved
-        long i = regionFirstIndex;             // index of the line at q in the text as it now stands
-        long end = range.last;                 // the range's end, lowered with every deletion
-        long originalIndex = regionFirstIndex; // index of the line at q before this pass
-        long deletedAboveCaret = 0;
-        const auto keep = [&](const char* upTo) {
-            const std::size_t n = static_cast<std::size_t>(upTo - keepFrom);
-            if (w != keepFrom) std::memmove(w, keepFrom, n);
+        const char* const regionEnd = base + out.size();
+        char* w = base + regionBegin;
+        const auto keep = [&](const char* from, const char* to) {
+            const std::size_t n = static_cast<std::size_t>(to - from);
+            if (w != from) std::memmove(w, from, n);
             w += n;
         };
-        while (i <= end - 1) {
-            if (q < qe) {
-                const Line line = lineAt(q, qe);
-                if (line.empty()) {
-                    keep(q);
-                    keepFrom = line.next;
-                    ++outcome.linesDeleted;
-                    outcome.touched = outcome.changed = true;
-                    if (originalIndex < text.caretIndex) ++deletedAboveCaret;
-                    --end;
-                    --i;
-                }
-                q = line.next;
-                ++originalIndex;
-            } else if (!text.atTextEnd || !progress) {
-                break;
-            } else {
-                // Past the last line: the read is empty and the deletion changes nothing.
-                --end;
-                --i;
-            }
-            if (progress && stepAndAsk(progress, i)) {
-                outcome.aborted = true;
-                break;
-            }
-            ++i;
-        }
-        keep(qe);
+        const EmptyLineWalk walk = deleteEmptyLines(base + regionBegin, regionEnd, regionFirstIndex, range.last, text,
+                                                    progress, keep);
+        keep(walk.stop, regionEnd);
         out.resize(static_cast<std::size_t>(w - base));
-        if (text.caretIndex >= 0) outcome.caretIndexAfter = text.caretIndex - deletedAboveCaret;
+        outcome.linesDeleted = walk.linesDeleted;
+        if (walk.linesDeleted > 0) outcome.touched = outcome.changed = true;
+        outcome.aborted = walk.aborted;
+        if (text.caretIndex >= 0) outcome.caretIndexAfter = text.caretIndex - walk.deletedAboveCaret;
     }
     append(out, p, e);
     return outcome;

@@ -7,6 +7,17 @@
 // Lines: a line ends at LF, and a CR right before that LF belongs to the line
 // break (so CR LF and lone LF texts both work, each line keeping its own
 // break). A line break at the very end of the text starts no further line.
+//
+// From the desktop, in outline:
+//   LineRange range = rangeFor(kind, lineCount, CaretLineNumber);
+//   begin = start of line range.first - 1 (the text's end when past it);
+//   end   = start of line range.last, or the text's end;
+//   LineSlice slice{cp932 bytes of [begin, end), range.first - 1, end == text end,
+//                   begin == 0 || the byte before begin is LF, caret's line index};
+//   std::string out;
+//   RunOutcome o = runAddition(slice, range, settings, out, &progress);
+//   if (o.changed) replace [begin, end) by out in one edit;
+//   the modified flag follows o.touched; the caret goes to line o.caretIndexAfter.
 #pragma once
 
 #include <string>

@@ -1,0 +1,19 @@
+// One input of hemlet-batch, streamed through the run with bounded memory.
+#pragma once
+
+#include <string>
+
+#include "batch/options.h"
+#include "batch/progress_bar.h"
+
+namespace hemlet::batch {
+
+// Runs the job on one input ("-" is standard input) and writes the result in
+// place, to job.output, or to standard output. Returns false, after printing
+// why, when the input could not be read or the result not written.
+bool processInput(const Job& job, const std::string& input, ProgressBar& bar);
+
+// Prints "hemlet-batch: " and the message on standard error.
+void printError(const std::string& message);
+
+}  // namespace hemlet::batch

@@ -1,0 +1,38 @@
+// hemlet-batch: the addition and deletion runs of Hemlet from the command line.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/file_job.h"
+#include "batch/options.h"
+
+using namespace hemlet::batch;
+
+int main(int argc, char** argv)
+{
+    const Command command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* show = std::get_if<ShowText>(&command)) {
+        [[maybe_unused]] const auto n = ::write(STDOUT_FILENO, show->text.data(), show->text.size());
+        return 0;
+    }
+    if (const auto* refusal = std::get_if<Refusal>(&command)) {
+        printError(refusal->message);
+        return 2;
+    }
+    const Job& job = std::get<Job>(command);
+
+    std::uint64_t total = 0;
+    for (const auto& file : job.files) {
+        struct stat st {};
+        if (file != "-" && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
+    }
+    ProgressBar bar(!job.quiet && ::isatty(STDERR_FILENO), total);
+    int status = 0;
+    for (const auto& file : job.files) {
+        if (!processInput(job, file, bar)) status = 1;
+    }
+    bar.clear();
+    return status;
+}

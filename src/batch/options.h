@@ -1,0 +1,31 @@
+// The command line of hemlet-batch, read into one job.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "processing/core/line_rules.h"
+#include "processing/core/run_range.h"
+
+namespace hemlet::batch {
+
+struct Job {
+    std::variant<AdditionSettings, DeletionSettings> settings;
+    RangeKind rangeKind = RangeKind::All;
+    long caretLine = 1;                 // the line --from-line or --to-line names
+    std::vector<std::string> files;     // "-" is standard input
+    std::optional<std::string> output;  // -o OUT; "-" is standard output
+    bool quiet = false;
+};
+
+// What the command line asks for: a job, a text to print and leave (help,
+// version), or a refusal with its message.
+struct ShowText { std::string text; };
+struct Refusal { std::string message; };
+using Command = std::variant<Job, ShowText, Refusal>;
+
+Command parseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace hemlet::batch

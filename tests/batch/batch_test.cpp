@@ -1,0 +1,338 @@
+// The built hemlet-batch against the core engines on the same settings.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <variant>
+
+#include "processing/core/runs.h"
+
+using namespace hemlet;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Ran {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs hemlet-batch with args, standard input from stdinFile (or nothing).
+Ran runBatch(const std::vector<std::string>& args, const fs::path& dir, const fs::path& stdinFile = "/dev/null")
+{
+    const fs::path outFile = dir / "stdout.bin", errFile = dir / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open(stdinFile.c_str(), O_RDONLY);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(HEMLET_BATCH_PATH)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(HEMLET_BATCH_PATH, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outFile), readFile(errFile)};
+}
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("hemlet-batch-test-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+long countLines(const std::string& text)
+{
+    long n = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++n) {
+        const std::size_t nl = text.find('\n', pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return n;
+}
+
+using Settings = std::variant<AdditionSettings, DeletionSettings>;
+
+// What the desktop's run leaves: the engine on the whole text at once.
+std::string engineResult(const std::string& text, const Settings& settings, RangeKind kind, long caret)
+{
+    const LineRange range = rangeFor(kind, countLines(text), caret);
+    std::string out;
+    const LineSlice whole{text, 0, true, true, -1};
+    if (const auto* add = std::get_if<AdditionSettings>(&settings))
+        runAddition(whole, range, *add, out);
+    else
+        runDeletion(whole, range, std::get<DeletionSettings>(settings), out);
+    return out;
+}
+
+DeletionSettings del(std::optional<CutRule> head, std::optional<CutRule> end, bool emptyLines)
+{
+    DeletionSettings s;
+    s.head = head.has_value();
+    if (head) s.headRule = *head;
+    s.end = end.has_value();
+    if (end) s.endRule = *end;
+    s.emptyLines = emptyLines;
+    return s;
+}
+
+struct SameCase {
+    const char* name;
+    std::vector<std::string> args;   // the command line, strings in UTF-8
+    Settings settings;               // the same in the engine's terms, strings in code page 932
+    RangeKind kind;
+    long caret;
+    std::string text;
+};
+
+const std::string kMixed = "  a b \r\n\r\n> quoted<br>\r\n\t\x81\x40" "full\x81\x40 \r\n\r\n\r\nlast\n\x95\x5c\r\n\x95\x5c\\\r\nz";
+
+std::vector<SameCase> sameCases()
+{
+    using K = RangeKind;
+    const auto blanks = CutRule::blanks();
+    return {
+        {"add head and end", {"add", "--head", "> ", "--end", "<br>"}, AdditionSettings{"> ", "<br>", false, false}, K::All, 1, kMixed},
+        {"add skipping empty and present", {"add", "--head", "> ", "--end", "<br>", "--skip-empty", "--skip-present"},
+         AdditionSettings{"> ", "<br>", true, true}, K::All, 1, kMixed},
+        {"add end after 表 only where absent", {"add", "--end", "\\", "--skip-present"}, AdditionSettings{"", "\\", false, true}, K::All, 1, kMixed},
+        {"add Japanese head", {"add", "--head", "表：", "--all"}, AdditionSettings{"\x95\x5c\x81\x46", "", false, false}, K::All, 1, kMixed},
+        {"add from line 3", {"add", "--head", "H", "--from-line", "3"}, AdditionSettings{"H", "", false, false}, K::ToEnd, 3, kMixed},
+        {"add from past the end", {"add", "--head", "H", "--from-line", "99"}, AdditionSettings{"H", "", false, false}, K::ToEnd, 99, kMixed},
+        {"add up to line 4", {"add", "--end", "E", "--to-line", "4"}, AdditionSettings{"", "E", false, false}, K::ToTop, 4, kMixed},
+        {"add up to just past a final break", {"add", "--head", "H", "--end", "E", "--to-line", "3"},
+         AdditionSettings{"H", "E", false, false}, K::ToTop, 3, "a\r\nb\r\n"},
+        {"add up to far past a final break", {"add", "--head", "H", "--to-line", "100000"},
+         AdditionSettings{"H", "", false, false}, K::ToTop, 100000, "a\r\nb\r\n"},
+        {"add to an empty file up to line 1", {"add", "--head", "H", "--end", "E", "--to-line", "1"},
+         AdditionSettings{"H", "E", false, false}, K::ToTop, 1, ""},
+        {"delete blanks both ends and empty lines", {"delete", "--head", "blanks", "--end", "blanks", "--empty-lines"},
+         del(blanks, blanks, true), K::All, 1, kMixed},
+        {"delete 3 bytes off the head", {"delete", "--head", "bytes:3"}, del(CutRule::bytes(3), std::nullopt, false), K::All, 1, kMixed},
+        {"delete hex count", {"delete", "--end", "bytes:0x2"}, del(std::nullopt, CutRule::bytes(2), false), K::All, 1, kMixed},
+        {"delete string off the head up to line 3", {"delete", "--head", "string:> ", "--to-line", "3"},
+         del(CutRule::string("> "), std::nullopt, false), K::ToTop, 3, kMixed},
+        {"delete backslash respects 表", {"delete", "--end", "string:\\"}, del(std::nullopt, CutRule::string("\\"), false), K::All, 1, kMixed},
+        {"delete empty lines up to line 5", {"delete", "--empty-lines", "--to-line", "5"}, del(std::nullopt, std::nullopt, true),
+         K::ToTop, 5, "1\r\n\r\n\r\n4\r\n5\r\n6\r\n\r\n8\r\n"},
+        {"delete empty lines from line 2", {"delete", "--empty-lines", "--from-line", "2"}, del(std::nullopt, std::nullopt, true),
+         K::ToEnd, 2, kMixed},
+        {"delete empties the last line", {"delete", "--head", "bytes:2", "--end", "bytes:2", "--empty-lines"},
+         del(CutRule::bytes(2), CutRule::bytes(2), true), K::All, 1, "abc\r\nabcdef\r\nz"},
+        {"delete empty lines up to far past the end", {"delete", "--empty-lines", "--to-line", "50"},
+         del(std::nullopt, std::nullopt, true), K::ToTop, 50, "\r\na\r\n\r\n"},
+    };
+}
+
+TEST_F(BatchTest, SameBytesAsTheEngineInPlaceThroughOutputAndPipe)
+{
+    for (const auto& c : sameCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string want = engineResult(c.text, c.settings, c.kind, c.caret);
+
+        const fs::path file = dir_ / "in place.txt";
+        writeFile(file, c.text);
+        std::vector<std::string> args = c.args;
+        args.push_back(file.string());
+        const Ran inPlace = runBatch(args, dir_);
+        EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+        EXPECT_EQ(readFile(file), want) << "in place";
+
+        const fs::path input = dir_ / "input.txt", output = dir_ / "output.txt";
+        writeFile(input, c.text);
+        args = c.args;
+        for (const std::string& a : {std::string("-o"), output.string(), input.string()}) args.push_back(a);
+        const Ran toOutput = runBatch(args, dir_);
+        EXPECT_EQ(toOutput.status, 0) << toOutput.err;
+        EXPECT_EQ(readFile(output), want) << "-o";
+        EXPECT_EQ(readFile(input), c.text) << "-o leaves the input alone";
+
+        args = c.args;
+        args.push_back("-");
+        const Ran piped = runBatch(args, dir_, input);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.out, want) << "standard input to standard output";
+    }
+}
+
+// A text bigger than the program's buffers, with a line longer than them, so
+// lines are split across reads.
+TEST_F(BatchTest, LargeTextAcrossBuffers)
+{
+    std::mt19937 random(932);
+    std::string text;
+    while (text.size() < 5'000'000) {
+        const int kind = static_cast<int>(random() % 10);
+        if (kind == 0) text += "\r\n";
+        else if (kind == 1) text += "\n";
+        else text += std::string(random() % 200, static_cast<char>('a' + random() % 26)) + (kind % 2 ? "  \r\n" : "\n");
+        if (text.size() > 2'000'000 && text.size() < 2'000'300) text += std::string(3'000'000, 'L') + "\r\n";
+    }
+    const fs::path input = dir_ / "big.txt", output = dir_ / "big.out";
+    writeFile(input, text);
+    const struct {
+        std::vector<std::string> args;
+        Settings settings;
+        RangeKind kind;
+        long caret;
+    } cases[] = {
+        {{"add", "--head", "> ", "--end", "<br>", "--skip-empty"}, AdditionSettings{"> ", "<br>", true, false}, RangeKind::All, 1},
+        {{"delete", "--end", "blanks", "--empty-lines", "--to-line", "40000"}, del(std::nullopt, CutRule::blanks(), true), RangeKind::ToTop, 40000},
+        {{"delete", "--head", "bytes:3", "--empty-lines", "--from-line", "30000"}, del(CutRule::bytes(3), std::nullopt, true), RangeKind::ToEnd, 30000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> args = c.args;
+        for (const std::string& a : {std::string("-o"), output.string(), input.string()}) args.push_back(a);
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_TRUE(readFile(output) == engineResult(text, c.settings, c.kind, c.caret));
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;   // the fixture file is appended
+    std::string message;             // a part of the message on standard error
+};
+
+TEST_F(BatchTest, BadCommandLinesTouchNothing)
+{
+    const RefusalCase cases[] = {
+        {"unknown option", {"add", "--head", "x", "--bogus"}, "不明なオプションです: --bogus"},
+        {"option of the other command", {"delete", "--head", "blanks", "--skip-empty"}, "不明なオプションです: --skip-empty"},
+        {"no command", {"--head", "x"}, "処理の種類が正しくありません"},
+        {"no string to add", {"add", "--skip-empty"}, "追加したい文字列を入力して下さい。"},
+        {"empty strings to add", {"add", "--head", "", "--end="}, "追加したい文字列を入力して下さい。"},
+        {"empty string to delete", {"delete", "--head", "string:"}, "削除したい文字列を入力して下さい。"},
+        {"count of 0", {"delete", "--head", "bytes:0"}, "削除したい文字数を指定して下さい。"},
+        {"count the number rule refuses", {"delete", "--end", "bytes:7 "}, "削除したい文字数を指定して下さい。"},
+        {"negative count", {"delete", "--end", "bytes:-4"}, "削除したい文字数を指定して下さい。"},
+        {"the end side's complaint wins", {"delete", "--head", "string:", "--end", "bytes:0"}, "削除したい文字数を指定して下さい。"},
+        {"unknown mode", {"delete", "--head", "spaces"}, "--head の指定が正しくありません: spaces"},
+        {"nothing to delete", {"delete", "--all"}, "削除する内容"},
+        {"unencodable head", {"add", "--head", "ab\xF0\x9F\x98\x80"}, "--head の文字列の 3 文字目 (U+1F600)"},
+        {"unencodable deletion string", {"delete", "--end", "string:\xE2\x82\xA9"}, "U+20A9"},
+        {"value missing", {"add", "--end", "x", "--to-line"}, "--to-line"},
+        {"line number 0", {"add", "--end", "x", "--to-line", "0"}, "--to-line の行番号が正しくありません: 0"},
+        {"two ranges", {"add", "--end", "x", "--all", "--from-line", "2"}, "範囲（--all、--from-line、--to-line）は一つだけ"},
+    };
+    const fs::path file = dir_ / "f.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, "a\r\n\r\nb");
+        std::vector<std::string> args = c.args;
+        args.push_back(file.string());
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
+        EXPECT_EQ(ran.err.rfind("hemlet-batch: ", 0), 0u) << ran.err;
+        EXPECT_EQ(readFile(file), "a\r\n\r\nb");
+    }
+    writeFile(file, "a");
+    const Ran twoWithOutput = runBatch({"add", "--head", "x", "-o", (dir_ / "o").string(), file.string(), file.string()}, dir_);
+    EXPECT_EQ(twoWithOutput.status, 2);
+    EXPECT_FALSE(fs::exists(dir_ / "o"));
+}
+
+TEST_F(BatchTest, UnreadableFilesAreNamedAndTheOthersDone)
+{
+    const fs::path good1 = dir_ / "one.txt", good2 = dir_ / "two.txt", missing = dir_ / "missing.txt", folder = dir_ / "folder";
+    writeFile(good1, "a\r\n");
+    writeFile(good2, "b\n");
+    fs::create_directory(folder);
+    const Ran ran = runBatch({"add", "--head", "> ", good1.string(), missing.string(), folder.string(), good2.string()}, dir_);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find(missing.string() + ": 読み込めません（ファイルがありません）"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find(folder.string() + ": 読み込めません"), std::string::npos) << ran.err;
+    EXPECT_EQ(readFile(good1), "> a\r\n");
+    EXPECT_EQ(readFile(good2), "> b\n");
+}
+
+TEST_F(BatchTest, ReadOnlyFileRefusedOthersDone)
+{
+    // The owner's write bit decides, even for root, who could write anyway.
+    const fs::path readOnly = dir_ / "ro.txt", writable = dir_ / "rw.txt";
+    writeFile(readOnly, "a\r\n");
+    writeFile(writable, "b\r\n");
+    ::chmod(readOnly.c_str(), 0444);
+    const Ran ran = runBatch({"delete", "--head", "bytes:1", readOnly.string(), writable.string()}, dir_);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find(readOnly.string() + ": 読み取り専用のファイルなので変更しません。"), std::string::npos) << ran.err;
+    EXPECT_EQ(readFile(readOnly), "a\r\n");
+    EXPECT_EQ(readFile(writable), "\r\n");
+    struct stat st {};
+    ::stat(readOnly.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+TEST_F(BatchTest, InPlaceKeepsModeAndLeavesUnchangedFilesAlone)
+{
+    const fs::path file = dir_ / "f.txt", link = dir_ / "link.txt";
+    writeFile(file, "Pa\r\n");
+    ::chmod(file.c_str(), 0640);
+    fs::create_symlink(file, link);
+    struct stat before {};
+    ::stat(file.c_str(), &before);
+    // Every line already carries the string: nothing to change, the file is not rewritten.
+    EXPECT_EQ(runBatch({"add", "--head", "P", "--skip-present", link.string()}, dir_).status, 0);
+    struct stat same {};
+    ::stat(file.c_str(), &same);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+
+    EXPECT_EQ(runBatch({"add", "--end", "S", link.string()}, dir_).status, 0);
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link's target is rewritten, the link stays";
+    EXPECT_EQ(readFile(file), "PaS\r\n");
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".hemlet-"), std::string::npos) << "no work file left behind";
+}
+
+TEST_F(BatchTest, HelpAndVersion)
+{
+    const Ran help = runBatch({"--help"}, dir_);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("使い方"), std::string::npos);
+    EXPECT_NE(help.out.find("例:"), std::string::npos);
+    const Ran version = runBatch({"--version"}, dir_);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "hemlet-batch 1.00\n");
+}
+
+}  // namespace
