@@ -46,8 +46,9 @@ int main()
     std::string back;
     bool encodable = true;
     const double encodeReused = bestSeconds([&] { encodable = !cp932::fromUtf8(utf8, back).has_value(); });
-    // A fast wrong answer is no answer.
-    if (!encodable || back != corpus) {
+    // A fast wrong answer is no answer. The corpus holds only characters Windows writes with
+    // their own bytes, so nothing may decode to a reserved code point (4 UTF-8 bytes, F4 first).
+    if (!encodable || back != corpus || utf8.find('\xF4') != std::string::npos) {
         std::fprintf(stderr, "codec_bench: the corpus did not survive the round trip\n");
         return 1;
     }
