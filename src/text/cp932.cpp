@@ -44,8 +44,10 @@ inline void copyAscii(const Byte*& p, const Byte* limit, Unit*& out)
     while (p < limit && *p < 0x80) *out++ = static_cast<Unit>(*p++);
 }
 
+// decodeAt, readUtf8 and encodeCodePoint are forced inline: left to itself, GCC calls
+// them from the hot loops, which costs up to a fifth of the speed.
 // The code point of the character at p (p < end, *p >= 0x80), and its length in bytes.
-inline char32_t decodeAt(const Byte* p, const Byte* end, unsigned& length)
+[[gnu::always_inline]] inline char32_t decodeAt(const Byte* p, const Byte* end, unsigned& length)
 {
     const unsigned b = *p;
     if (isLeadByte(b) && end - p >= 2) {
@@ -67,6 +69,38 @@ inline char32_t decodeAt(const Byte* p, const Byte* end, unsigned& length)
     length = 1;
     return kBrokenByteBase + b;
 }
+
+// The UTF-8 bytes of every mapped pair with their count in the last byte, so that the
+// common case is one load and one four-byte store; count 0 where decodeAt must decide.
+struct PairUtf8 {
+    unsigned char bytes[4];
+};
+struct PairUtf8Table {
+    PairUtf8 entry[60][256];
+};
+constexpr PairUtf8Table makePairUtf8Table()
+{
+    PairUtf8Table t{};
+    for (unsigned lead = 0; lead < 60; ++lead) {
+        for (unsigned trail = 0; trail < 256; ++trail) {
+            const unsigned c = kPairToUnicode[lead][trail];
+            auto& b = t.entry[lead][trail].bytes;
+            if (c == 0 || c == kNonStandardMark) continue;
+            if (c < 0x800) {
+                b[0] = static_cast<unsigned char>(0xC0 | c >> 6);
+                b[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                b[3] = 2;
+            } else {
+                b[0] = static_cast<unsigned char>(0xE0 | c >> 12);
+                b[1] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+                b[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                b[3] = 3;
+            }
+        }
+    }
+    return t;
+}
+alignas(64) constexpr PairUtf8Table kPairUtf8 = makePairUtf8Table();
 
 inline char* putUtf8(char32_t c, char* out)
 {
@@ -131,7 +165,7 @@ void convertChunked(const In* p, const In* end, Str& out, std::size_t maxOutPerI
 
 // The UTF-8 sequence at p (p < end): its code point, or U+FFFD for a malformed one,
 // and the bytes it takes (a malformed one takes its longest valid beginning, at least 1).
-inline char32_t readUtf8(const Byte* p, const Byte* end, unsigned& length)
+[[gnu::always_inline]] inline char32_t readUtf8(const Byte* p, const Byte* end, unsigned& length)
 {
     const unsigned b0 = p[0];
     const std::ptrdiff_t avail = end - p;
@@ -180,7 +214,7 @@ inline char32_t readUtf16(const char16_t* p, const char16_t* end, unsigned& leng
 
 // The code of a non-ASCII code point: a single byte (below 0x100) or lead << 8 | trail; 0 when
 // code page 932 cannot hold it. Reserved code points count only where decoding yields them.
-inline unsigned encodeCodePoint(char32_t c)
+[[gnu::always_inline]] inline unsigned encodeCodePoint(char32_t c)
 {
     if (c < 0x10000) return kEncodeBlocks[kEncodeBlockOf[c >> 8]][c & 0xFF];
     if (isNonStandardPairCodePoint(c)) {
@@ -259,6 +293,16 @@ void appendUtf8(std::string_view bytes, std::string& out)
             if (*p < 0x80) {
                 copyAscii(p, limit, o);
                 continue;
+            }
+            if (isLeadByte(*p) && end - p >= 2) {
+                const PairUtf8& utf8 = kPairUtf8.entry[leadIndex(*p)][p[1]];
+                if (utf8.bytes[3] != 0) {
+                    // The count lands past the character's bytes, where the next one overwrites it.
+                    std::memcpy(o, utf8.bytes, 4);
+                    o += utf8.bytes[3];
+                    p += 2;
+                    continue;
+                }
             }
             unsigned length;
             o = putUtf8(decodeAt(p, end, length), o);

@@ -56,8 +56,10 @@ std::size_t byteLength(std::u16string_view utf16, std::optional<Unencodable>* fi
 
 // Character boundaries of code page 932 bytes: a lead byte followed by a valid
 // trail byte is one character of two bytes; every other byte stands alone.
+// charLengthAt gives 0 at or past the end.
 std::size_t charLengthAt(std::string_view bytes, std::size_t pos);
-// True when offset is where a character starts, scanning from the start of bytes.
+// True when offset is where a character starts (or the end of bytes), as a scan
+// from the start of bytes finds it; false past the end.
 bool isCharBoundary(std::string_view bytes, std::size_t offset);
 
 // "U+XXXX" (at least four hex digits), or "0xXX" / "0xXXXX" for the bytes a
