@@ -143,6 +143,12 @@ def render(pairs, canonical, non_standard):
         out.append(rows(block, 16, 4))
         out.append("  },")
     out.append("};")
+    out.append("")
+    out.append("// The non-standard pairs, sorted, with the character each stands for (shown in a box).")
+    out.append("inline constexpr std::uint16_t kNonStandardPairs[%d][2] = {" % len(non_standard))
+    for code in sorted(non_standard):
+        out.append("  {0x%04X, 0x%04X}," % (code, pairs[code]))
+    out.append("};")
     return "\n".join(out) + "\n"
 
 

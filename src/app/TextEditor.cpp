@@ -72,6 +72,11 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
         SendScintilla(SCI_SETREPRESENTATION, cp.c_str(), label);
     }
 
+    // A pair Windows writes with other bytes shows its character in a box, so
+    // the person sees it is not the usual form of that character.
+    for (const auto& pair : cp932::nonStandardPairs())
+        SendScintilla(SCI_SETREPRESENTATION, utf8Of(pair.reserved).c_str(), utf8Of(pair.character).c_str());
+
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
             emit selectionOrTextChanged();

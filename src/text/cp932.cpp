@@ -459,4 +459,13 @@ std::string describeCodePoint(char32_t c)
     return text;
 }
 
+std::vector<NonStandardPair> nonStandardPairs()
+{
+    std::vector<NonStandardPair> list;
+    list.reserve(std::size(kNonStandardPairs));
+    for (const auto& pair : kNonStandardPairs)
+        list.push_back({kNonStandardPairBase + pair[0], pair[1]});
+    return list;
+}
+
 }  // namespace hemlet::cp932

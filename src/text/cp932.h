@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hemlet::cp932 {
 
@@ -65,5 +66,13 @@ bool isCharBoundary(std::string_view bytes, std::size_t offset);
 // "U+XXXX" (at least four hex digits), or "0xXX" / "0xXXXX" for the bytes a
 // reserved code point stands for, for messages.
 std::string describeCodePoint(char32_t c);
+
+// The non-standard pairs: each pair's reserved code point and the character it
+// stands for (the one Windows writes with other bytes), for showing it in a box.
+struct NonStandardPair {
+    char32_t reserved;
+    char32_t character;
+};
+std::vector<NonStandardPair> nonStandardPairs();
 
 }  // namespace hemlet::cp932

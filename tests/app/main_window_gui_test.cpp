@@ -217,8 +217,9 @@ TEST_F(MainWindow, TheCommandTableInOrder)
         const QAction* a = actions.at(qsizetype(i));
         EXPECT_EQ(a->objectName(), QLatin1String(rows[i].name));
         EXPECT_EQ(a->text(), rows[i].caption);
-        if (!rows[i].hint.isEmpty())
+        if (!rows[i].hint.isEmpty()) {
             EXPECT_EQ(a->toolTip(), rows[i].hint);
+        }
         EXPECT_EQ(!a->icon().isNull(), rows[i].picture);
         EXPECT_EQ(a->shortcut(), rows[i].key);
     }

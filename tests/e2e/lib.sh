@@ -39,7 +39,7 @@ e2e_start() {
 e2e_wait_window() {
   local wid=""
   for _ in $(seq 100); do
-    wid=$(xdotool search --pid "$HEMLET_PID" --onlyvisible --name "$1" 2>/dev/null | tail -1)
+    wid=$(xdotool search --all --pid "$HEMLET_PID" --onlyvisible --name "$1" 2>/dev/null | tail -1)
     [ -n "$wid" ] && { echo "$wid"; return 0; }
     sleep 0.1
   done

@@ -31,7 +31,7 @@ TMainForm& MainFormTest::makeForm(const QString& argument, bool show)
     if (show) {
         form->show();
         form->activateWindow();
-        QTest::qWaitForWindowActive(form.get(), 2000);
+        (void)QTest::qWaitForWindowActive(form.get(), 2000);
     }
     return *form;
 }

@@ -428,3 +428,31 @@ TEST(Cp932Describe, Table)
 
 }  // namespace
 }  // namespace hemlet::cp932
+
+TEST(Cp932NonStandardPairs, EachStandsForTheCharacterItsBytesDecodeToInWindows)
+{
+    using namespace hemlet::cp932;
+    const auto pairs = nonStandardPairs();
+    EXPECT_GT(pairs.size(), 350u);
+    for (const auto& p : pairs) {
+        const unsigned code = unsigned(p.reserved - kNonStandardPairBase);
+        const std::string bytes{char(code >> 8), char(code & 0xFF)};
+        // The pair decodes to its reserved code point and comes back as itself...
+        EXPECT_EQ(toUtf16(bytes), std::u16string(1, char16_t(0xD800 + ((p.reserved - 0x10000) >> 10))) +
+                                      char16_t(0xDC00 + ((p.reserved - 0x10000) & 0x3FF)));
+        // ...while the character it shows encodes to other, standard bytes.
+        std::string standard;
+        const std::u16string ch(1, char16_t(p.character));
+        ASSERT_FALSE(fromUtf16(ch, standard).has_value());
+        EXPECT_NE(standard, bytes);
+    }
+    const auto find = [&](unsigned code) {
+        for (const auto& p : pairs)
+            if (p.reserved == kNonStandardPairBase + code)
+                return p.character;
+        return char32_t(0);
+    };
+    EXPECT_EQ(find(0xEEEF), U'\u2170');
+    EXPECT_EQ(find(0x879A), U'\u2235');
+    EXPECT_EQ(find(0x82A0), char32_t(0));
+}
