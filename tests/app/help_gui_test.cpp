@@ -403,6 +403,7 @@ TEST(AboutBoxIcon, TheDesktopIconFileMatchesTheApplicationIcon)
                 difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
                               std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
             }
-        EXPECT_LT(double(difference) / (size * size * 4), 4.0);
+        // Only antialiasing may differ: a missing stroke costs several times this.
+        EXPECT_LT(double(difference) / (size * size * 4), 0.75);
     }
 }
