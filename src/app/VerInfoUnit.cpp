@@ -46,6 +46,13 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
     return named(new QLabel(text, parent), name);
 }
 
+void colour(QLabel* l, const QColor& c)
+{
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, c);
+    l->setPalette(palette);
+}
+
 // An address that opens on a click: blue, underlined, 16 px, the hand pointer.
 ClickableLabel* link(QWidget* parent, const char* name, const QString& address)
 {
@@ -53,18 +60,9 @@ ClickableLabel* link(QWidget* parent, const char* name, const QString& address)
     QFont font = gothic(16);
     font.setUnderline(true);
     l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    l->setPalette(palette);
+    colour(l, Qt::blue);
     l->setCursor(Qt::PointingHandCursor);
     return l;
-}
-
-void colour(QLabel* l, const QColor& c)
-{
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, c);
-    l->setPalette(palette);
 }
 
 }  // namespace
