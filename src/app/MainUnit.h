@@ -197,6 +197,9 @@ public:
     void ActionThrowEditorExecute(QObject* Sender);
     void ActionOpenHelpExecute(QObject* Sender);
     void ActionVersionDialogExecute(QObject* Sender);
+    // Where an installed program keeps its help, looked in after the program's
+    // own folder; with a trailing separator.
+    QString HelpDataFolder = QStringLiteral(HEMLET_DATA_DIR "/");
 
 protected:
     void showEvent(QShowEvent* event) override;
