@@ -35,12 +35,16 @@ e2e_start() {
   sleep 0.3
 }
 
-# Waits for a window of the program whose title matches; prints its id.
+# Waits for a visible window of the program whose title matches the bash
+# regular expression $1; prints its id. (xdotool's own title search does not
+# match Japanese titles reliably, so titles are compared here.)
 e2e_wait_window() {
-  local wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --all --pid "$HEMLET_PID" --onlyvisible --name "$1" 2>/dev/null | tail -1)
-    [ -n "$wid" ] && { echo "$wid"; return 0; }
+  local wid name
+  for _ in $(seq 150); do
+    for wid in $(xdotool search --all --pid "$HEMLET_PID" --onlyvisible --name '' 2>/dev/null); do
+      name=$(xdotool getwindowname "$wid" 2>/dev/null) || continue
+      if [[ $name =~ $1 ]]; then echo "$wid"; return 0; fi
+    done
     sleep 0.1
   done
   return 1
