@@ -471,7 +471,11 @@ TEST_F(HistoryPicker, InTheListEnterAndSpacePickAndTheDefaultButtonFollowsTheFoc
         EXPECT_TRUE(h.isVisible());
         EXPECT_EQ(h.EditInput->text(), QString());
 
-        h.ListBox->setCurrentRow(1);
+        // The keys move the selection: End to the last entry even from none.
+        press(Qt::Key_End);
+        EXPECT_EQ(h.selectedIndex(), 2);
+        press(Qt::Key_Up);
+        EXPECT_EQ(h.selectedIndex(), 1);
         press(Qt::Key_Return);
         EXPECT_EQ(h.EditInput->text(), u"b"_s);
         EXPECT_TRUE(h.isVisible());

@@ -496,6 +496,13 @@ bool THistoryForm::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         case QEvent::KeyPress: {
+            // With nothing selected Qt's list takes End to the first entry; a list goes to its last.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_End && key->modifiers() == Qt::NoModifier && !ListBox->currentIndex().isValid() &&
+                ListBox->count() > 0) {
+                selectRow(ListBox->count() - 1);
+                return true;
+            }
             bool used = false;
             runGuarded(ui_, this, [&] { used = ListBoxKeyPress(ListBox, static_cast<QKeyEvent*>(event)); });
             if (used)
