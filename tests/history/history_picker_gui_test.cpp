@@ -161,6 +161,50 @@ TEST_F(HistoryPicker, AFailedWriteAtTheEndIsShownInTheErrorBox)
     EXPECT_EQ(ui.boxes()[0].request.buttons, BoxButtons::Ok);
 }
 
+// Closes the program's main window from its message loop, after `first`.
+void quitSoon(std::function<void()> first)
+{
+    QTimer::singleShot(0, qApp, [first = std::move(first)] {
+        first();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* main = qobject_cast<TMainForm*>(w))
+                main->close();
+        }
+    });
+}
+
+bool mainWindowExists()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TMainForm*>(w))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(HistoryPicker, TheProgramWritesTheHistoryAtItsEndAfterTheMainWindow)
+{
+    quitSoon([] {
+        ASSERT_NE(HistoryForm, nullptr);
+        HistoryForm->appendEntry("added");
+    });
+    EXPECT_EQ(runHemlet(*qApp, ui, QString()), 0);
+    EXPECT_EQ(readBytes(historyPath()), "|\r\n<br>\r\nadded\r\n");
+    EXPECT_TRUE(ui.boxes().empty());
+
+    // A failed write is reported once the main window has gone.
+    QTemporaryDir gone;
+    ui.setProgramFolder(gone.path() + u"/"_s);
+    bool mainWindowLeft = true;
+    ui.onNextBox([&](const BoxRequest&) { mainWindowLeft = mainWindowExists(); });
+    quitSoon([&] { ASSERT_TRUE(gone.remove()); });
+    EXPECT_EQ(runHemlet(*qApp, ui, QString()), 0);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, u"履歴ファイル %1histories.log を保存できません."_s.arg(gone.path() + u"/"_s));
+    EXPECT_FALSE(mainWindowLeft);
+    EXPECT_EQ(HistoryForm, nullptr);
+}
+
 TEST_F(HistoryPicker, AnUnreadableFileEndsTheStartAndIsNotOverwritten)
 {
     if (!runningUnprivileged()) {

@@ -251,7 +251,6 @@ void THistoryForm::createControls()
     for (const auto& b : sideButtons) {
         b.button = named(new QPushButton(PanelCtrl), b.name);
         b.button->setFont(small);
-        b.button->setAutoDefault(false);
         b.button->setGeometry(4, b.top, 42, b.height);
         bindButton(b.button, b.command);
     }
