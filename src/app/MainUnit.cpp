@@ -191,6 +191,7 @@ TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
     connectCaretStatus();
     connectSettingsPanel();
     connectFileCommands();
+    connectHistory();
 
     // 2. The save dialog shares the open dialog's filters (both are built from one list).
     // 3.

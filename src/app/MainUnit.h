@@ -232,6 +232,7 @@ private:
     bool runInProgress_ = false;
 
     // History (history/gui/HistoryCommands.cpp).
+    void connectHistory();
 
     // Help (app/HelpCommands.cpp).
 

@@ -1,23 +1,117 @@
-// The history picker dialog; its list control holds the history list.
+// The history picker dialog; its list control holds the history list, which
+// it reads from histories.log when created and writes back when destroyed.
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <string>
 
 #include "app/Ui.h"
+#include "history/core/history_list.h"
 
+class QAction;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
 class QListWidget;
+class QMenu;
+class QPushButton;
+class QToolButton;
 
 namespace hemlet {
 
 class THistoryForm : public QDialog {
     Q_OBJECT
 public:
+    // Builds the dialog, hidden, with the designed list "|", "<br>", then reads
+    // the history file. A file that exists but cannot be read raises
+    // HemletError; the dialog is then never made, so nothing overwrites the file.
     explicit THistoryForm(Ui& ui, QWidget* parent = nullptr);
+    // Writes the history file first; a failure is shown in the error box.
+    ~THistoryForm() override;
 
+    // ---- Controls ------------------------------------------------------------
+    QWidget* MainPanel = nullptr;
+    QFrame* PanelTop = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
     QListWidget* ListBox = nullptr;
+    QFrame* PanelCtrl = nullptr;
+    QPushButton* BtnDelete = nullptr;
+    QPushButton* BtnClear = nullptr;
+    QPushButton* BtnToUp = nullptr;
+    QPushButton* BtnToBottom = nullptr;
+    QFrame* PanelEdit = nullptr;
+    QLineEdit* EditInput = nullptr;
+    QFrame* PanelBtn = nullptr;
+    QPushButton* BtnInput = nullptr;
+    QPushButton* BtnCancel = nullptr;
+
+    // ---- Commands (ActionListHist) and menus ---------------------------------
+    QAction* ActionDeleteItem = nullptr;
+    QAction* ActionDeleteAll = nullptr;
+    QAction* ActionCloseDialog = nullptr;
+    QAction* ActionListToUp = nullptr;
+    QAction* ActionListToBottom = nullptr;
+
+    QMenu* PopupMenuHist = nullptr;
+    QAction* HistMenuSelect = nullptr;
+    QAction* HistMenuUp = nullptr;
+    QAction* HistMenuDown = nullptr;
+    QAction* HistMenuDelete = nullptr;
+    QAction* HistMenuClear = nullptr;
+    QMenu* PopupMenuExit = nullptr;
+    QAction* ExitMenuExit = nullptr;
+
+    // ---- The history list: the list control's items, as code page 932 bytes --
+    HistoryList entries() const;
+    void setEntries(const HistoryList& entries);
+    void appendEntry(const std::string& entry);
+    // The selected entry's position, or -1.
+    int selectedIndex() const;
+
+    // Where the list is read from and written to: beside the program, or in
+    // the user's data folder when the program's folder cannot be written.
+    const QString& historyFileName() const { return historyFile_; }
+    void LoadHistory();
+    // HemletError when the file cannot be written.
+    void SaveHistory();
+
+    // ---- Handlers --------------------------------------------------------------
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void ListBoxDblClick(QObject* Sender);
+    // Enter and Space pick; returns true when the key was used.
+    bool ListBoxKeyPress(QObject* Sender, const QKeyEvent* key);
+    void ListBoxEnter(QObject* Sender);
+    void ListBoxExit(QObject* Sender);
+    void ActionDeleteItemExecute(QObject* Sender);
+    void ActionDeleteAllExecute(QObject* Sender);
+    void ActionCloseDialogExecute(QObject* Sender);
+    void ActionListToUpExecute(QObject* Sender);
+    void ActionListToBottomExecute(QObject* Sender);
+
+    // Ends the dialog (OK, cancel, close): FormClose runs first.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createActions();
+    void createMenus();
+    void createControls();
+    QAction* addCommand(const char* name, const QString& caption, const QString& hint, const QKeySequence& key,
+                        void (THistoryForm::*handler)(QObject*));
+    void selectRow(int row);
+    // The edit line takes the focus with its whole text selected, as on entering a field.
+    void focusEditLine();
+
     Ui& ui_;
+    QString historyFile_;
+    // Read when no history has been kept in the user's data folder yet.
+    QString besideProgram_;
 };
 
 // The one instance, created at start-up after the progress dialog; null before.

@@ -1,0 +1,65 @@
+#include "history/core/history_list.h"
+
+namespace hemlet {
+
+HistoryList parseHistory(std::string_view bytes)
+{
+    if (const auto nul = bytes.find('\0'); nul != std::string_view::npos)
+        bytes = bytes.substr(0, nul);
+    HistoryList entries;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        entries.emplace_back(bytes.substr(start, i - start));
+        // CR LF is one line end; LF CR is two.
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        entries.emplace_back(bytes.substr(start));
+    return entries;
+}
+
+std::string formatHistory(const HistoryList& entries)
+{
+    std::string out;
+    for (const auto& e : entries) {
+        out += e;
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool historyContains(const HistoryList& entries, std::string_view text)
+{
+    for (const auto& e : entries) {
+        if (e == text)
+            return true;
+    }
+    return false;
+}
+
+int recordHistory(HistoryList& entries, std::string_view kind, const RecordedSides& s)
+{
+    struct Row { bool counts; const std::string& text; };
+    const auto record = [&entries](std::initializer_list<Row> rows) {
+        int added = 0;
+        for (const Row& r : rows) {
+            if (r.counts && !r.text.empty() && !historyContains(entries, r.text)) {
+                entries.push_back(r.text);
+                ++added;
+            }
+        }
+        return added;
+    };
+    if (kind == "A")
+        return record({{s.addLeft, s.addLeftText}, {s.addRight, s.addRightText}});
+    if (kind == "D")
+        return record({{s.delStringLeft && s.delLeft, s.delLeftText}, {s.delStringRight && s.delRight, s.delRightText}});
+    return 0;
+}
+
+}  // namespace hemlet

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include "history/core/history_list.h"
+
+using namespace hemlet;
+using namespace std::string_literals;
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::string bytes;
+    HistoryList want;
+};
+
+TEST(ParseHistory, Table)
+{
+    const ParseCase cases[] = {
+        {"empty file is an empty list",          "",                        {}},
+        {"CR LF ends a line",                    "a\r\nb\r\n",              {"a", "b"}},
+        {"lone CR ends a line",                  "a\rb\r",                  {"a", "b"}},
+        {"lone LF ends a line",                  "a\nb",                    {"a", "b"}},
+        {"LF then CR is two line ends",          "a\n\rb",                  {"a", "", "b"}},
+        {"CR LF CR LF keeps the empty line",     "a\r\n\r\nb\r\n",          {"a", "", "b"}},
+        {"final line end adds nothing",          "a\r\n",                   {"a"}},
+        {"last line without line end counts",    "a\r\nb",                  {"a", "b"}},
+        {"a lone line end is one empty entry",   "\r\n",                    {""}},
+        {"CR at the very end adds nothing",      "a\r",                     {"a"}},
+        {"NUL ends the text",                    "a\r\nb\0c\r\nd\r\n"s,     {"a", "b"}},
+        {"NUL first gives nothing",              "\0a\r\n"s,                {}},
+        {"NUL right after a line end",           "a\r\n\0b"s,               {"a"}},
+        {"duplicates kept",                      "x\r\nx\r\nx\r\n",         {"x", "x", "x"}},
+        {"blanks kept as they are",              " a \t\r\n",               {" a \t"}},
+        {"double-byte bytes untouched",          "\x95\x5c\r\n\x82\xa0\n",  {"\x95\x5c", "\x82\xa0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseHistory(c.bytes), c.want);
+    }
+}
+
+TEST(FormatHistory, EveryEntryEndsWithCrLf)
+{
+    EXPECT_EQ(formatHistory({"|", "<br>"}), "|\r\n<br>\r\n");
+    EXPECT_EQ(formatHistory({"|", "<br>"}).size(), 9u);
+    EXPECT_EQ(formatHistory({}), "");
+    EXPECT_EQ(formatHistory({"a", "", "b"}), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(formatHistory({""}), "\r\n");
+}
+
+TEST(FormatHistory, WritingThenReadingGivesTheListBack)
+{
+    const HistoryList lists[] = {
+        {"|", "<br>"}, {}, {""}, {"a", "", "b"}, {"dup", "dup"}, {" \t", "\x81\x40", "\x82\xa0\x82\xa2"},
+    };
+    for (const auto& list : lists)
+        EXPECT_EQ(parseHistory(formatHistory(list)), list);
+    // A file in other line ends comes back in CR LF.
+    EXPECT_EQ(formatHistory(parseHistory("a\nb")), "a\r\nb\r\n");
+}
+
+TEST(HistoryContains, ComparesBytesExactly)
+{
+    const HistoryList list = {"abc", "\x82\x60", ""};
+    EXPECT_TRUE(historyContains(list, "abc"));
+    EXPECT_FALSE(historyContains(list, "ABC"));        // letter case
+    EXPECT_FALSE(historyContains(list, "A"));          // half-width against the full-width Ａ held
+    EXPECT_TRUE(historyContains(list, "\x82\x60"));
+    EXPECT_FALSE(historyContains(list, "abc "));       // no trimming
+    EXPECT_FALSE(historyContains(list, "ab"));         // no prefix match
+    EXPECT_TRUE(historyContains(list, ""));
+    EXPECT_FALSE(historyContains({}, "abc"));
+}
+
+struct RecordCase {
+    const char* name;
+    HistoryList before;
+    std::string kind;
+    RecordedSides sides;
+    HistoryList after;
+};
+
+RecordedSides add(bool left, std::string leftText, bool right, std::string rightText)
+{
+    RecordedSides s;
+    s.addLeft = left;
+    s.addLeftText = std::move(leftText);
+    s.addRight = right;
+    s.addRightText = std::move(rightText);
+    return s;
+}
+
+// Deletion sides: the box ticked, the string choice selected, the text.
+RecordedSides del(bool left, bool leftString, std::string leftText, bool right, bool rightString,
+                  std::string rightText)
+{
+    RecordedSides s;
+    s.delLeft = left;
+    s.delStringLeft = leftString;
+    s.delLeftText = std::move(leftText);
+    s.delRight = right;
+    s.delStringRight = rightString;
+    s.delRightText = std::move(rightText);
+    return s;
+}
+
+TEST(RecordHistory, Table)
+{
+    const HistoryList designed = {"|", "<br>"};
+    const RecordCase cases[] = {
+        {"head string appended last",             designed, "A", add(true, "x", false, ""),   {"|", "<br>", "x"}},
+        {"head before end",                       designed, "A", add(true, "h", true, "e"),   {"|", "<br>", "h", "e"}},
+        {"both sides the same text adds one",     designed, "A", add(true, "s", true, "s"),   {"|", "<br>", "s"}},
+        {"unticked side not recorded",            designed, "A", add(false, "h", true, "e"),  {"|", "<br>", "e"}},
+        {"empty field not recorded",              designed, "A", add(true, "", true, ""),     designed},
+        {"blanks are a text",                     designed, "A", add(true, " ", false, ""),   {"|", "<br>", " "}},
+        {"entry at the top stays on top",         designed, "A", add(true, "|", false, ""),   designed},
+        {"entry in the middle is not moved",      {"a", "b", "c"}, "A", add(true, "b", false, ""), {"a", "b", "c"}},
+        {"other case is new",                     {"abc"}, "A", add(true, "ABC", false, ""),  {"abc", "ABC"}},
+        {"full-width form is new",                {"A"}, "A", add(true, "\x82\x60", false, ""), {"A", "\x82\x60"}},
+        {"appended to an empty list",             {}, "A", add(true, "x", false, ""),         {"x"}},
+        {"addition kind ignores deletion sides",  designed, "A", del(true, true, "d", true, true, "e"), designed},
+        {"deletion string sides, head first",     designed, "D", del(true, true, "l", true, true, "r"),
+                                                  {"|", "<br>", "l", "r"}},
+        {"string head with blanks end records the string only",
+                                                  designed, "D", del(true, true, "l", true, false, "r"),
+                                                  {"|", "<br>", "l"}},
+        {"string chosen but side unticked",       designed, "D", del(false, true, "l", true, true, "r"),
+                                                  {"|", "<br>", "r"}},
+        {"deletion same text both sides adds one", designed, "D", del(true, true, "t", true, true, "t"),
+                                                  {"|", "<br>", "t"}},
+        {"deletion kind ignores addition sides",  designed, "D", add(true, "x", true, "y"),  designed},
+        {"unknown kind records nothing",          designed, "X", add(true, "x", true, "y"),  designed},
+        {"lower-case kind records nothing",       designed, "a", add(true, "x", true, "y"),  designed},
+        {"empty kind records nothing",            designed, "",  add(true, "x", true, "y"),  designed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryList list = c.before;
+        const int added = recordHistory(list, c.kind, c.sides);
+        EXPECT_EQ(list, c.after);
+        EXPECT_EQ(added, int(c.after.size() - c.before.size()));
+    }
+}
+
+TEST(RecordHistory, DuplicatesLoadedFromTheFileStayButNoneIsAdded)
+{
+    HistoryList list = parseHistory("x\r\nx\r\n");
+    recordHistory(list, "A", add(true, "x", true, "y"));
+    EXPECT_EQ(list, (HistoryList{"x", "x", "y"}));
+}
+
+}  // namespace

@@ -1,0 +1,721 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <sys/stat.h>
+
+#include "app/Application.h"
+#include "app/ErrorBox.h"
+#include "history/gui/HistoryUnit.h"
+#include "support/MainFormFixture.h"
+#include "support/TestFiles.h"
+#include "support/Unprivileged.h"
+
+using namespace hemlet;
+using namespace hemlet::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const HistoryList kDesigned = {"|", "<br>"};
+
+class HistoryPicker : public MainFormTest {
+protected:
+    void TearDown() override
+    {
+        MainFormTest::TearDown();
+        HistoryForm = nullptr;
+        history.reset();
+    }
+
+    // The picker as start-up makes it, after the main window.
+    THistoryForm& makeHistory()
+    {
+        history = std::make_unique<THistoryForm>(ui);
+        HistoryForm = history.get();
+        return *history;
+    }
+
+    // Main window and picker; the picker holds `entries`.
+    THistoryForm& makeBoth(const HistoryList& entries = kDesigned)
+    {
+        makeForm();
+        auto& h = makeHistory();
+        h.setEntries(entries);
+        return h;
+    }
+
+    // Presses a history button and runs `inside` once the picker is shown and
+    // active, from within its modal loop. Returns whether the picker was shown;
+    // one still open after `inside` is a test failure and gets cancelled.
+    bool openFrom(QPushButton* button, const std::function<void(THistoryForm&)>& inside)
+    {
+        bool shown = false;
+        QTimer::singleShot(0, history.get(), [&] {
+            if (!history->isVisible())
+                return;
+            shown = true;
+            // The window system activates the shown dialog a moment later.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == history.get(); }, 2000));
+            inside(*history);
+            if (history->isVisible()) {
+                ADD_FAILURE() << "the picker is still open";
+                history->reject();
+            }
+        });
+        button->click();
+        QApplication::processEvents();
+        return shown;
+    }
+
+    // A key as the person presses it, to whatever has the focus.
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+
+    // Double-clicks the entry at row.
+    void doubleClick(int row)
+    {
+        const QRect r = history->ListBox->visualItemRect(history->ListBox->item(row));
+        // QTest sends the double-click event alone; a person's first click comes before it.
+        QTest::mouseClick(history->ListBox->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(history->ListBox->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    QStringList boxTexts() const
+    {
+        QStringList out;
+        for (const auto& b : ui.boxes())
+            out << b.request.text;
+        return out;
+    }
+
+    QString historyPath() const { return tempPath(u"histories.log"_s); }
+
+    std::unique_ptr<THistoryForm> history;
+};
+
+// ---- The file ---------------------------------------------------------------------------
+
+TEST_F(HistoryPicker, WithoutAFileTheDesignedEntriesStayAndAreWrittenAsNineBytes)
+{
+    auto& h = makeHistory();
+    EXPECT_EQ(h.entries(), kDesigned);
+    EXPECT_EQ(h.ListBox->item(0)->text(), u"|"_s);
+    EXPECT_EQ(h.historyFileName(), historyPath());
+    EXPECT_FALSE(QFile::exists(historyPath()));
+    history.reset();
+    EXPECT_EQ(readBytes(historyPath()), "|\r\n<br>\r\n");
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(HistoryPicker, AFileReplacesTheListAndIsWrittenBackInCrLf)
+{
+    const struct { const char* name; std::string file; HistoryList entries; std::string written; } cases[] = {
+        {"an empty file empties the list", "", {}, ""},
+        {"lone LF, no final line end", "a\nb", {"a", "b"}, "a\r\nb\r\n"},
+        {"empty line kept", "a\r\n\r\nb\r\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"duplicates and double-byte text kept", "\x95\x5c\r\n\x95\x5c\r\n", {"\x95\x5c", "\x95\x5c"},
+         "\x95\x5c\r\n\x95\x5c\r\n"},
+        {"NUL drops the rest", std::string("x\r\n\0y\r\n", 7), {"x"}, "x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(historyPath(), c.file);
+        auto& h = makeHistory();
+        EXPECT_EQ(h.entries(), c.entries);
+        history.reset();
+        EXPECT_EQ(readBytes(historyPath()), c.written);
+    }
+    // The bytes are shown as text: "表" (95 5C) is one character.
+    writeBytes(historyPath(), "\x95\x5c\r\n");
+    EXPECT_EQ(makeHistory().ListBox->item(0)->text(), u"表"_s);
+}
+
+TEST_F(HistoryPicker, AFailedWriteAtTheEndIsShownInTheErrorBox)
+{
+    QTemporaryDir gone;
+    ui.setProgramFolder(gone.path() + u"/"_s);
+    makeHistory();
+    const QString path = history->historyFileName();
+    ASSERT_TRUE(gone.remove());
+    history.reset();
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, u"履歴ファイル %1 を保存できません."_s.arg(path));
+    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Error);
+    EXPECT_EQ(ui.boxes()[0].request.buttons, BoxButtons::Ok);
+}
+
+// Closes the program's main window from its message loop, after `first`.
+void quitSoon(std::function<void()> first)
+{
+    QTimer::singleShot(0, qApp, [first = std::move(first)] {
+        first();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* main = qobject_cast<TMainForm*>(w))
+                main->close();
+        }
+    });
+}
+
+bool mainWindowExists()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TMainForm*>(w))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(HistoryPicker, TheProgramWritesTheHistoryAtItsEndAfterTheMainWindow)
+{
+    quitSoon([] {
+        ASSERT_NE(HistoryForm, nullptr);
+        HistoryForm->appendEntry("added");
+    });
+    EXPECT_EQ(runHemlet(*qApp, ui, QString()), 0);
+    EXPECT_EQ(readBytes(historyPath()), "|\r\n<br>\r\nadded\r\n");
+    EXPECT_TRUE(ui.boxes().empty());
+
+    // A failed write is reported once the main window has gone.
+    QTemporaryDir gone;
+    ui.setProgramFolder(gone.path() + u"/"_s);
+    bool mainWindowLeft = true;
+    ui.onNextBox([&](const BoxRequest&) { mainWindowLeft = mainWindowExists(); });
+    quitSoon([&] { ASSERT_TRUE(gone.remove()); });
+    EXPECT_EQ(runHemlet(*qApp, ui, QString()), 0);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, u"履歴ファイル %1histories.log を保存できません."_s.arg(gone.path() + u"/"_s));
+    EXPECT_FALSE(mainWindowLeft);
+    EXPECT_EQ(HistoryForm, nullptr);
+}
+
+TEST_F(HistoryPicker, AnUnreadableFileEndsTheStartAndIsNotOverwritten)
+{
+    if (!runningUnprivileged()) {
+        const int status = rerunCurrentTestUnprivileged();
+        if (status == -1)
+            GTEST_SKIP() << "setpriv is not installed";
+        EXPECT_EQ(status, 0);
+        return;
+    }
+    writeBytes(historyPath(), "kept\r\n");
+    ::chmod(QFile::encodeName(historyPath()).constData(), 0);
+    EXPECT_EQ(runHemlet(*qApp, ui, QString()), 0);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, u"履歴ファイル %1 は開けません."_s.arg(historyPath()));
+    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Error);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(HistoryForm, nullptr);
+    ::chmod(QFile::encodeName(historyPath()).constData(), 0600);
+    EXPECT_EQ(readBytes(historyPath()), "kept\r\n");
+}
+
+TEST_F(HistoryPicker, AReadOnlyProgramFolderKeepsTheHistoryInTheUsersDataFolder)
+{
+    if (!runningUnprivileged()) {
+        const int status = rerunCurrentTestUnprivileged();
+        if (status == -1)
+            GTEST_SKIP() << "setpriv is not installed";
+        EXPECT_EQ(status, 0);
+        return;
+    }
+    // An installed program: its folder holds an old history and cannot be written.
+    const QString program = tempPath(u"bin/"_s);
+    ASSERT_TRUE(QDir().mkpath(program));
+    writeBytes(program + u"histories.log"_s, "old\r\n");
+    ::chmod(QFile::encodeName(program).constData(), 0555);
+    ui.setProgramFolder(program);
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(tempPath(u"data"_s)));
+    const QString userFile = tempPath(u"data/hemlet/histories.log"_s);
+
+    // No history of the user's yet: the one beside the program is taken over.
+    auto& h = makeHistory();
+    EXPECT_EQ(h.historyFileName(), userFile);
+    EXPECT_EQ(h.entries(), (HistoryList{"old"}));
+    h.appendEntry("new");
+    history.reset();
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(readBytes(userFile), "old\r\nnew\r\n");
+    EXPECT_EQ(readBytes(program + u"histories.log"_s), "old\r\n");
+
+    // From then on the user's file is the one read.
+    EXPECT_EQ(makeHistory().entries(), (HistoryList{"old", "new"}));
+    history.reset();
+    ::chmod(QFile::encodeName(program).constData(), 0755);
+    qputenv("XDG_DATA_HOME", savedXdg);
+}
+
+// ---- Recording ------------------------------------------------------------------------------
+
+TEST_F(HistoryPicker, RecordHistoryAppendsTheStringsTheRunUsed)
+{
+    auto& f = makeForm(QString(), false);
+    auto& h = makeHistory();
+    f.cbAddLeft->setChecked(true);
+    f.cbAddRight->setChecked(true);
+    f.EditAddLeft->setText(u"表"_s);
+    f.EditAddRight->setText(u"表"_s);
+    f.RecordHistory(u"A"_s);
+    EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c"}));
+    EXPECT_TRUE(f.HistoryContains("\x95\x5c"));
+    EXPECT_FALSE(f.HistoryContains("\x95"));
+
+    // The head side deletes a string, the end side blanks: the string only.
+    f.cbDelLeft->setChecked(true);
+    f.rbDelStringLeft->setChecked(true);
+    f.EditDelStringLeft->setText(u"<p>"_s);
+    f.cbDelRight->setChecked(true);
+    f.rbDelSpaceRight->setChecked(true);
+    f.EditDelStringRight->setText(u"</p>"_s);
+    f.RecordHistory(u"D"_s);
+    EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c", "<p>"}));
+
+    // The entry on top stays there; a text code page 932 cannot hold is not kept.
+    f.EditAddLeft->setText(u"|"_s);
+    f.EditAddRight->setText(u"😀"_s);
+    f.RecordHistory(u"A"_s);
+    f.RecordHistory(u"Z"_s);
+    EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c", "<p>"}));
+}
+
+// ---- The dialog -------------------------------------------------------------------------------
+
+TEST_F(HistoryPicker, TheDialogAsDesigned)
+{
+    auto& h = makeHistory();
+    EXPECT_TRUE(h.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(h.windowTitle(), u"履歴から入力"_s);
+    EXPECT_EQ(h.PanelTop->toolTip(), u"履歴リストから、使いたい項目を選択して下さい。\n"
+                                     u"中止する場合は、ESC, Ctrl+Q, 中止ボタンで閉じられます。"_s);
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h));
+    EXPECT_EQ(h.size(), QSize(429, 208));
+    // The one-pixel black edge.
+    EXPECT_EQ(h.MainPanel->geometry(), QRect(1, 1, 427, 206));
+    EXPECT_EQ(h.palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_NE(h.MainPanel->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(h.PanelTop->height(), 20);
+    EXPECT_EQ(h.SpeedButton1->size(), QSize(16, 16));
+    EXPECT_EQ(h.SpeedButton1->text(), u"×"_s);
+    EXPECT_EQ(h.SpeedButton1->geometry().right(), h.PanelTop->width() - 1 - 3);
+    EXPECT_EQ(h.PanelCtrl->width(), 51);
+    EXPECT_EQ(h.PanelEdit->height(), 30);
+    EXPECT_EQ(h.EditInput->geometry(), QRect(32, 5, 265, 20));
+    EXPECT_EQ(h.PanelBtn->size(), QSize(121, 26));
+    EXPECT_EQ(h.PanelBtn->geometry().right(), h.PanelEdit->width() - 1 - 2);
+    EXPECT_EQ(h.ListBox->visualItemRect(h.ListBox->item(0)).height(), 12);
+
+    const struct { QPushButton* button; QString caption; QString hint; QSize size; } buttons[] = {
+        {h.BtnDelete, u"削除"_s, u"選択中の項目を履歴から削除します。"_s, {42, 22}},
+        {h.BtnClear, u"全削除"_s, u"すべての履歴を削除します。"_s, {42, 22}},
+        {h.BtnToUp, u"上へ"_s, u"選択中の項目を1つ上に上げます。"_s, {42, 20}},
+        {h.BtnToBottom, u"下へ"_s, u"選択中の項目を1つ下に下げます。"_s, {42, 20}},
+        {h.BtnInput, u"入力"_s, u"履歴から編集した文字列を代入します。 (Enter)"_s, {60, 24}},
+        {h.BtnCancel, u"中止"_s, u"履歴からの入力をやめます。 (ESC)"_s, {60, 24}},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button->objectName().toStdString());
+        EXPECT_EQ(b.button->text(), b.caption);
+        EXPECT_EQ(b.button->toolTip(), b.hint);
+        EXPECT_EQ(b.button->size(), b.size);
+    }
+    EXPECT_FALSE(h.BtnInput->icon().isNull());
+    EXPECT_FALSE(h.BtnCancel->icon().isNull());
+    // The first two 2 pixels apart, then 10, the last two adjoining.
+    EXPECT_EQ(h.BtnClear->y() - (h.BtnDelete->y() + 22), 2);
+    EXPECT_EQ(h.BtnToUp->y() - (h.BtnClear->y() + 22), 10);
+    EXPECT_EQ(h.BtnToBottom->y(), h.BtnToUp->y() + 20);
+
+    const struct { QAction* action; const char* name; QString caption; QString hint; QKeySequence key; } commands[] = {
+        {h.ActionDeleteItem, "ActionDeleteItem", u"削除"_s, u"選択中の項目を履歴から削除します。"_s, QKeySequence(u"Ctrl+D"_s)},
+        {h.ActionDeleteAll, "ActionDeleteAll", u"全削除"_s, u"すべての履歴を削除します。"_s, QKeySequence(u"Ctrl+Alt+D"_s)},
+        {h.ActionCloseDialog, "ActionCloseDialog", {}, u"閉じる"_s, QKeySequence(u"Ctrl+Q"_s)},
+        {h.ActionListToUp, "ActionListToUp", u"上へ"_s, u"選択中の項目を1つ上に上げます。"_s, QKeySequence(u"Ctrl+Up"_s)},
+        {h.ActionListToBottom, "ActionListToBottom", u"下へ"_s, u"選択中の項目を1つ下に下げます。"_s, QKeySequence(u"Ctrl+Down"_s)},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.action->objectName(), QLatin1String(c.name));
+        EXPECT_EQ(c.action->text(), c.caption);
+        EXPECT_EQ(c.action->toolTip(), c.hint);
+        EXPECT_EQ(c.action->shortcut(), c.key);
+    }
+    EXPECT_EQ(h.SpeedButton1->toolTip(), u"閉じる"_s);
+
+    // Shown, the list has the focus: the pick's key is Enter.
+    QStringList items;
+    for (const QAction* a : h.PopupMenuHist->actions())
+        items << (a->isSeparator() ? u"-"_s : a->objectName() + u" "_s + a->text() + u" "_s + a->shortcut().toString());
+    EXPECT_EQ(items.join(u'|').toStdString(), QStringList({u"HistMenuSelect この項目を選択(&S) Return"_s, u"-"_s,
+                                  u"HistMenuUp 上へ Ctrl+Up"_s, u"HistMenuDown 下へ Ctrl+Down"_s, u"-"_s,
+                                  u"HistMenuDelete 削除 Ctrl+D"_s, u"HistMenuClear 全削除 Ctrl+Alt+D"_s}).join(u'|').toStdString());
+    ASSERT_EQ(h.PopupMenuExit->actions().size(), 1);
+    EXPECT_EQ(h.ExitMenuExit->text(), u"中止(&Q)"_s);
+    EXPECT_EQ(h.ExitMenuExit->shortcut(), QKeySequence(u"Ctrl+Q"_s));
+    h.hide();
+}
+
+TEST_F(HistoryPicker, TabGoesListEditLineButtonsThenTheSideBar)
+{
+    auto& h = makeBoth();
+    openFrom(form->BtnHistory1, [&](THistoryForm&) {
+        QStringList order{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 8; ++i) {
+            press(Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(order, (QStringList{u"ListBox"_s, u"EditInput"_s, u"BtnInput"_s, u"BtnCancel"_s, u"BtnDelete"_s,
+                                      u"BtnClear"_s, u"BtnToUp"_s, u"BtnToBottom"_s, u"ListBox"_s}));
+        h.reject();
+    });
+}
+
+TEST_F(HistoryPicker, AnEmptyHistoryIsReportedAndOpensNothing)
+{
+    auto& h = makeBoth({});
+    form->EditAddLeft->setText(u"kept"_s);
+    EXPECT_FALSE(openFrom(form->BtnHistory1, [](THistoryForm&) {}));
+    EXPECT_FALSE(h.isVisible());
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, u"履歴は1件もありません。"_s);
+    EXPECT_EQ(ui.boxes()[0].request.title, u"履歴参照"_s);
+    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Information);
+    EXPECT_EQ(ui.boxes()[0].request.buttons, BoxButtons::Ok);
+    EXPECT_EQ(form->EditAddLeft->text(), u"kept"_s);
+}
+
+TEST_F(HistoryPicker, OpensUnderItsFieldAtLeast300Wide)
+{
+    makeBoth();
+    for (int width : {157, 300, 450}) {
+        SCOPED_TRACE(width);
+        form->EditAddLeft->setFixedWidth(width);
+        form->EditDelStringRight->setFixedWidth(width);
+        QApplication::processEvents();
+        for (auto [button, field] : {std::pair{form->BtnHistory1, form->EditAddLeft},
+                                     std::pair{form->BtnHistory4, form->EditDelStringRight}}) {
+            if (field == form->EditDelStringRight) {
+                form->PageControl->setCurrentWidget(form->TabSheetDels);
+                QApplication::processEvents();
+            }
+            const QPoint corner = field->mapToGlobal(QPoint(0, field->height()));
+            EXPECT_TRUE(openFrom(button, [&](THistoryForm& h) {
+                EXPECT_EQ(h.geometry(), QRect(corner, QSize(std::max(width, 300), 208)));
+                h.reject();
+            }));
+        }
+        form->PageControl->setCurrentWidget(form->TabSheetAdds);
+    }
+}
+
+TEST_F(HistoryPicker, OkPutsTheEditLineOrTheSelectedEntryIntoTheField)
+{
+    const struct { const char* name; int select; QString edit; QString want; } cases[] = {
+        {"empty edit line, no selection: the field is emptied", -1, {}, {}},
+        {"empty edit line, an entry selected: that entry", 1, {}, u"<br>"_s},
+        {"text on the edit line wins over the selection", 1, u"typed"_s, u"typed"_s},
+        {"text on the edit line, no selection", -1, u"typed"_s, u"typed"_s},
+    };
+    auto& h = makeBoth();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->EditAddRight->setText(u"before"_s);
+        ASSERT_TRUE(openFrom(form->BtnHistory2, [&](THistoryForm&) {
+            EXPECT_EQ(h.EditInput->text(), QString());
+            EXPECT_EQ(h.selectedIndex(), -1);
+            if (c.select >= 0)
+                h.ListBox->setCurrentRow(c.select);
+            h.EditInput->setText(c.edit);
+            QTest::mouseClick(h.BtnInput, Qt::LeftButton);
+        }));
+        EXPECT_EQ(form->EditAddRight->text(), c.want);
+    }
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(h.entries(), kDesigned);
+}
+
+TEST_F(HistoryPicker, EachWayOfCancellingLeavesTheField)
+{
+    const struct { const char* name; std::function<void(THistoryForm&)> cancel; } ways[] = {
+        {"Esc", [](THistoryForm&) { press(Qt::Key_Escape); }},
+        {"Ctrl+Q", [](THistoryForm&) { press(Qt::Key_Q, Qt::ControlModifier); }},
+        {"the × button", [](THistoryForm& h) { QTest::mouseClick(h.SpeedButton1, Qt::LeftButton); }},
+        {"the menu item", [](THistoryForm& h) { h.ExitMenuExit->trigger(); }},
+        {"中止", [](THistoryForm& h) { QTest::mouseClick(h.BtnCancel, Qt::LeftButton); }},
+    };
+    auto& h = makeBoth();
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        form->EditDelStringLeft->setText(u"before"_s);
+        ASSERT_TRUE(openFrom(form->BtnHistory3, [&](THistoryForm&) {
+            h.ListBox->setCurrentRow(0);
+            h.EditInput->setText(u"typed"_s);
+            h.EditInput->setFocus();
+            w.cancel(h);
+            EXPECT_FALSE(h.isVisible());
+        }));
+        EXPECT_EQ(h.result(), QDialog::Rejected);
+        EXPECT_EQ(form->EditDelStringLeft->text(), u"before"_s);
+    }
+    EXPECT_TRUE(ui.boxes().empty());
+    // Ctrl+Q closed the picker, not the program.
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(HistoryPicker, DoubleClickedEntriesAreJoinedInTheOrderPicked)
+{
+    auto& h = makeBoth();
+    ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
+        doubleClick(0);
+        EXPECT_EQ(h.EditInput->text(), u"|"_s);
+        EXPECT_EQ(QApplication::focusWidget(), h.EditInput);
+        EXPECT_EQ(h.EditInput->selectedText(), u"|"_s);
+        doubleClick(1);
+        EXPECT_EQ(h.EditInput->text(), u"|<br>"_s);
+        // Out of the list, Enter ends the dialog with OK.
+        EXPECT_TRUE(h.BtnInput->isDefault());
+        press(Qt::Key_Return);
+    }));
+    EXPECT_EQ(form->EditAddLeft->text(), u"|<br>"_s);
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(HistoryPicker, InTheListEnterAndSpacePickAndTheDefaultButtonFollowsTheFocus)
+{
+    auto& h = makeBoth({"a", "b", "c"});
+    ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
+        EXPECT_EQ(QApplication::focusWidget(), h.ListBox);
+        EXPECT_FALSE(h.BtnInput->isDefault());
+        EXPECT_EQ(h.HistMenuSelect->shortcut(), QKeySequence(Qt::Key_Return));
+
+        // Right after opening nothing is selected: Enter asks for a choice.
+        press(Qt::Key_Return);
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        EXPECT_EQ(ui.boxes()[0].request.text, u"使いたい項目をクリックするか、もしくはカーソルキーで反転させて下さい。"_s);
+        EXPECT_EQ(ui.boxes()[0].request.title, u"選択項目なし"_s);
+        EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Information);
+        EXPECT_TRUE(h.isVisible());
+        EXPECT_EQ(h.EditInput->text(), QString());
+
+        // The keys move the selection: End to the last entry even from none.
+        press(Qt::Key_End);
+        EXPECT_EQ(h.selectedIndex(), 2);
+        press(Qt::Key_Up);
+        EXPECT_EQ(h.selectedIndex(), 1);
+        press(Qt::Key_Return);
+        EXPECT_EQ(h.EditInput->text(), u"b"_s);
+        EXPECT_TRUE(h.isVisible());
+        EXPECT_TRUE(h.BtnInput->isDefault());
+        EXPECT_EQ(h.HistMenuSelect->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+
+        h.ListBox->setFocus();
+        EXPECT_FALSE(h.BtnInput->isDefault());
+        press(Qt::Key_Down);
+        press(Qt::Key_Space);
+        EXPECT_EQ(h.EditInput->text(), u"bc"_s);
+        // The menu item picks as well.
+        h.HistMenuSelect->trigger();
+        EXPECT_EQ(h.EditInput->text(), u"bcc"_s);
+        press(Qt::Key_Return);
+    }));
+    EXPECT_EQ(form->EditAddLeft->text(), u"bcc"_s);
+    EXPECT_EQ(ui.boxes().size(), 1u);
+}
+
+TEST_F(HistoryPicker, DeletingSelectsTheFollowingEntryOrTheTop)
+{
+    const struct { const char* name; HistoryList before; int select; HistoryList after; int selected; } cases[] = {
+        {"bottom of three: the top is selected", {"a", "b", "c"}, 2, {"a", "b"}, 0},
+        {"middle: the one that followed", {"a", "b", "c"}, 1, {"a", "c"}, 1},
+        {"top: the one that followed", {"a", "b", "c"}, 0, {"b", "c"}, 0},
+        {"the only one: nothing left to select", {"a"}, 0, {}, -1},
+    };
+    auto& h = makeHistory();
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.setEntries(c.before);
+        h.ListBox->setCurrentRow(c.select);
+        h.EditInput->setFocus();
+        h.ActionDeleteItem->trigger();
+        EXPECT_EQ(h.entries(), c.after);
+        EXPECT_EQ(h.selectedIndex(), c.selected);
+        EXPECT_EQ(QApplication::focusWidget(), h.ListBox);
+    }
+    EXPECT_TRUE(ui.boxes().empty());
+
+    // Nothing selected: asked to select first; an empty list: nothing at all.
+    h.setEntries({"a"});
+    h.ActionDeleteItem->trigger();
+    h.setEntries({});
+    h.ActionDeleteItem->trigger();
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, u"削除したい項目を先に選択して下さい。"_s);
+    EXPECT_EQ(ui.boxes()[0].request.title, u"削除処理"_s);
+    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Information);
+    h.hide();
+}
+
+TEST_F(HistoryPicker, DeleteAllAsksFirstAndLeavesTheFocusOnTheEditLine)
+{
+    auto& h = makeHistory();
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
+    h.ListBox->setFocus();
+    h.ListBox->setCurrentRow(1);
+    ui.answer(Answer::No);
+    h.ActionDeleteAll->trigger();
+    EXPECT_EQ(h.entries(), kDesigned);
+    EXPECT_EQ(QApplication::focusWidget(), h.EditInput);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, u"すべての履歴を削除します。よろしいですか？"_s);
+    EXPECT_EQ(ui.boxes()[0].request.title, u"全削除確認"_s);
+    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Question);
+    EXPECT_EQ(ui.boxes()[0].request.buttons, BoxButtons::YesNo);
+    EXPECT_EQ(ui.boxes()[0].request.defaultButton, Answer::No);
+
+    ui.answer(Answer::Yes);
+    h.ActionDeleteAll->trigger();
+    EXPECT_EQ(h.entries(), HistoryList{});
+
+    // An empty list: no question, the focus stays.
+    h.ListBox->setFocus();
+    h.ActionDeleteAll->trigger();
+    EXPECT_EQ(ui.boxes().size(), 2u);
+    EXPECT_EQ(QApplication::focusWidget(), h.ListBox);
+    h.hide();
+}
+
+TEST_F(HistoryPicker, MovesSwapWithTheNeighbourOrSelectAnEnd)
+{
+    enum Move { Up, Down };
+    const struct { const char* name; HistoryList before; int select; Move move; HistoryList after; int selected; } cases[] = {
+        {"up swaps, the selection follows", {"a", "b", "c"}, 2, Up, {"a", "c", "b"}, 1},
+        {"down swaps, the selection follows", {"a", "b", "c"}, 0, Down, {"b", "a", "c"}, 1},
+        {"the first up stays", {"a", "b", "c"}, 0, Up, {"a", "b", "c"}, 0},
+        {"the last down stays", {"a", "b", "c"}, 2, Down, {"a", "b", "c"}, 2},
+        {"up with nothing selected selects the first", {"a", "b", "c"}, -1, Up, {"a", "b", "c"}, 0},
+        {"down with nothing selected selects the last", {"a", "b", "c"}, -1, Down, {"a", "b", "c"}, 2},
+        {"up in an empty list", {}, -1, Up, {}, -1},
+        {"down in an empty list", {}, -1, Down, {}, -1},
+    };
+    auto& h = makeHistory();
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.setEntries(c.before);
+        if (c.select >= 0)
+            h.ListBox->setCurrentRow(c.select);
+        h.EditInput->setFocus();
+        (c.move == Up ? h.ActionListToUp : h.ActionListToBottom)->trigger();
+        EXPECT_EQ(h.entries(), c.after);
+        EXPECT_EQ(h.selectedIndex(), c.selected);
+        EXPECT_EQ(QApplication::focusWidget(), h.EditInput);
+    }
+    h.hide();
+}
+
+TEST_F(HistoryPicker, TheCommandsWorkByTheirKeysFromTheListAndTheEditLine)
+{
+    auto& h = makeBoth({"a", "b", "c", "d"});
+    ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
+        h.ListBox->setCurrentRow(0);
+        press(Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(h.entries(), (HistoryList{"b", "a", "c", "d"}));
+        press(Qt::Key_Up, Qt::ControlModifier);
+        EXPECT_EQ(h.entries(), (HistoryList{"a", "b", "c", "d"}));
+        press(Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(h.entries(), (HistoryList{"b", "c", "d"}));
+        h.EditInput->setFocus();
+        press(Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(h.entries(), (HistoryList{"c", "b", "d"}));
+        press(Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(h.entries(), (HistoryList{"c", "d"}));
+        ui.answer(Answer::Yes);
+        press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(h.entries(), HistoryList{});
+        press(Qt::Key_Escape);
+    }));
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.title, u"全削除確認"_s);
+}
+
+TEST_F(HistoryPicker, TheListMenuRunsTheCommands)
+{
+    auto& h = makeHistory();
+    h.setEntries({"a", "b", "c"});
+    h.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
+    h.ListBox->setCurrentRow(1);
+    h.HistMenuDown->trigger();
+    EXPECT_EQ(h.entries(), (HistoryList{"a", "c", "b"}));
+    h.HistMenuUp->trigger();
+    EXPECT_EQ(h.entries(), (HistoryList{"a", "b", "c"}));
+    h.HistMenuDelete->trigger();
+    EXPECT_EQ(h.entries(), (HistoryList{"a", "c"}));
+    ui.answer(Answer::Yes);
+    h.HistMenuClear->trigger();
+    EXPECT_EQ(h.entries(), HistoryList{});
+    h.hide();
+}
+
+TEST_F(HistoryPicker, ChangesMadeBeforeCancellingStayAndReachTheFile)
+{
+    auto& h = makeBoth({"a", "b", "c"});
+    form->EditAddLeft->setText(u"before"_s);
+    ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
+        h.ListBox->setCurrentRow(0);
+        press(Qt::Key_D, Qt::ControlModifier);
+        h.ListBox->setCurrentRow(1);
+        press(Qt::Key_Up, Qt::ControlModifier);
+        press(Qt::Key_Escape);
+    }));
+    EXPECT_EQ(form->EditAddLeft->text(), u"before"_s);
+    EXPECT_EQ(h.entries(), (HistoryList{"c", "b"}));
+
+    // The next showing starts afresh: empty edit line, nothing selected.
+    ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
+        EXPECT_EQ(h.EditInput->text(), QString());
+        EXPECT_EQ(h.selectedIndex(), -1);
+        EXPECT_EQ(QApplication::focusWidget(), h.ListBox);
+        EXPECT_FALSE(h.BtnInput->isDefault());
+        press(Qt::Key_Escape);
+    }));
+    history.reset();
+    HistoryForm = nullptr;
+    EXPECT_EQ(readBytes(historyPath()), "c\r\nb\r\n");
+}
+
+TEST_F(HistoryPicker, OkChangesTheFieldAsTypingDoes)
+{
+    makeBoth();
+    QStringList seen;
+    QObject::connect(form->EditAddLeft, &QLineEdit::textChanged, form.get(), [&](const QString& t) { seen << t; });
+    ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm& h) {
+        h.ListBox->setCurrentRow(1);
+        QTest::mouseClick(h.BtnInput, Qt::LeftButton);
+    }));
+    EXPECT_EQ(seen, QStringList{u"<br>"_s});
+}
+
+}  // namespace
