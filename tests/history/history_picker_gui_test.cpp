@@ -282,9 +282,10 @@ TEST_F(HistoryPicker, RecordHistoryAppendsTheStringsTheRunUsed)
     f.cbDelLeft->setChecked(true);
     f.rbDelStringLeft->setChecked(true);
     f.EditDelStringLeft->setText(u"<p>"_s);
+    // Typing into the end field switches its string mode on; blanks are chosen afterwards.
+    f.EditDelStringRight->setText(u"</p>"_s);
     f.cbDelRight->setChecked(true);
     f.rbDelSpaceRight->setChecked(true);
-    f.EditDelStringRight->setText(u"</p>"_s);
     f.RecordHistory(u"D"_s);
     EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c", "<p>"}));
 
