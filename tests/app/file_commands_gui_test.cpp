@@ -44,11 +44,16 @@ void setMode(const QString& path, mode_t mode)
 }
 
 // Drops URLs on a widget as the window system delivers them, then lets the
-// window take the drop up.
+// window take the drop up. File managers offer the paths as text too, which a
+// field would take for itself.
 void drop(QWidget* target, const QList<QUrl>& urls)
 {
     QMimeData data;
     data.setUrls(urls);
+    QStringList names;
+    for (const QUrl& url : urls)
+        names << url.toString(QUrl::PreferLocalFile);
+    data.setText(names.join(u'\n'));
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
