@@ -496,9 +496,10 @@ TEST_F(FileCommands, RevertAfterSaveBringsBackTheTextAsLoadedNotAsSaved)
     ASSERT_EQ(readBytes(tempPath(u"a.txt"_s)), "typedloaded\r\n");
 
     bool eventRan = false;
+    QObject context;  // a pending event that never ran goes with it
     ui.answer(Answer::Yes);
     ui.onNextBox([&](const BoxRequest&) {
-        QMetaObject::invokeMethod(qApp, [&] { eventRan = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&context, [&] { eventRan = true; }, Qt::QueuedConnection);
     });
     ui.answer(Answer::No);
     bool ranBeforeSecondQuestion = false;
