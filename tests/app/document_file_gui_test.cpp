@@ -172,7 +172,7 @@ TEST_F(FileCommandsDocumentFile, AWriteThatRunsOutOfRoomLeavesTheOldFileWhole)
     EXPECT_EQ(entries(), QStringList{u"precious.txt"_s});
 }
 
-TEST_F(FileCommandsDocumentFile, AFolderThatTakesNoNewFileIsWrittenInPlace)
+TEST_F(FileCommandsDocumentFile, WritesGoWhereThisUserMayWriteAndNoFurther)
 {
     if (!runningUnprivileged())
         return expectUnprivilegedRunPasses();
@@ -188,6 +188,8 @@ TEST_F(FileCommandsDocumentFile, AFolderThatTakesNoNewFileIsWrittenInPlace)
     const auto refused = df::writeWhole(native(readOnly), "new");
     const auto created = df::writeWhole(native(path(u"locked/new.txt"_s)), "new");
     ::chmod(native(path(u"locked"_s)).c_str(), 0755);
+    // Where new files may go, a file this user may not write is not replaced either.
+    const auto replaced = df::writeWhole(native(readOnly), "new");
 
     ASSERT_TRUE(written) << written.error;
     EXPECT_EQ(written.method, df::WriteMethod::InPlace);
@@ -195,6 +197,7 @@ TEST_F(FileCommandsDocumentFile, AFolderThatTakesNoNewFileIsWrittenInPlace)
     EXPECT_EQ(refused.error, EACCES);
     EXPECT_EQ(readBytes(readOnly), "old");
     EXPECT_EQ(created.error, EACCES);
+    EXPECT_EQ(replaced.error, EACCES);
     EXPECT_EQ(QDir(path(u"locked"_s)).entryList(QDir::Files | QDir::Hidden),
               (QStringList{u"read-only.txt"_s, u"writable.txt"_s}));
 }
