@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 
+#include <utility>
+
 #include "app/DocumentFile.h"
 #include "app/MainUnit.h"
 #include "app/TextEditor.h"

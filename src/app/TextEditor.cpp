@@ -52,8 +52,8 @@ void normalizeLineBreaks(std::string& bytes)
     if (lone == 0)
         return;
     bytes.resize(size + lone);
-    // From the back, each lone break widening to two bytes.
-    // The byte after the current one is kept aside: its place may be written already.
+    // From the back, each lone break widening to two bytes; the byte after the
+    // current one is kept aside, as its place may be written already.
     std::size_t to = size + lone;
     char next = '\0';
     for (std::size_t from = size; from-- > 0;) {

@@ -676,6 +676,7 @@ TEST_F(FileCommands, FilesComeBackByteForByte)
         {"LF alone becomes CR LF", "one\ntwo\n", "one\r\ntwo\r\n"},
         {"CR alone becomes CR LF", "one\rtwo\r\r\n", "one\r\ntwo\r\n\r\n"},
         {"a lead byte before LF", "\x82\nx", "\x82\r\nx"},
+        {"breaks at both ends", "\nmiddle\r", "\r\nmiddle\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
