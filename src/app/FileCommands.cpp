@@ -304,6 +304,7 @@ void TMainForm::WMDropFiles(const QString& path)
         return;
     // 3. Not checked beforehand: a folder or an unreadable file fails in the load.
     LoadDocument(path);
+    // 4. Nothing to release: the dropped data went with its event.
 }
 
 void TMainForm::takeDroppedUrls(const QList<QUrl>& urls)
