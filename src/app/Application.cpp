@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QProxyStyle>
+#include <QSessionManager>
 #include <QToolTip>
 
 #include <memory>
@@ -47,7 +48,28 @@ public:
     }
 };
 
+// The desktop session's end asks the question a closing window asks; a "no"
+// cancels the logout. Without leave to interact nothing can be asked.
+void guardSessionEnd(QApplication& app, Ui& ui, TMainForm* form)
+{
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, form, [&ui, form](QSessionManager& manager) {
+        if (!form->modified() || !manager.allowsInteraction())
+            return;
+        const bool may = mayEndSession(*form, ui);
+        manager.release();
+        if (!may)
+            manager.cancel();
+    });
+}
+
 }  // namespace
+
+bool mayEndSession(TMainForm& form, Ui& ui)
+{
+    bool may = false;
+    runGuarded(ui, &form, [&] { may = form.FormCloseQuery(); });
+    return may;
+}
 
 void setUpApplication(QApplication& app)
 {
@@ -64,6 +86,7 @@ int runHemlet(QApplication& app, Ui& ui, const QString& argument)
     std::unique_ptr<THistoryForm> historyForm;
     try {
         mainForm = std::make_unique<TMainForm>(ui, argument);
+        guardSessionEnd(app, ui, mainForm.get());
         progressForm = std::make_unique<TProgressForm>();
         ProgressForm = progressForm.get();
         historyForm = std::make_unique<THistoryForm>(ui);

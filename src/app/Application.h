@@ -14,4 +14,9 @@ void setUpApplication(QApplication& app);
 // shows the main window and runs the loop. Returns the exit code (always 0).
 int runHemlet(QApplication& app, Ui& ui, const QString& argument);
 
+class TMainForm;
+// Whether the desktop session may end: the closing question of the main
+// window (an error inside it, a failed save, counts as no).
+bool mayEndSession(TMainForm& form, Ui& ui);
+
 }  // namespace hemlet

@@ -1,16 +1,15 @@
 // Document and file commands: New, Open, drops, Save, Save As, the revert, and
 // the save question that guards every command giving up the text.
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
+#include "app/DocumentFile.h"
 #include "app/MainUnit.h"
 #include "app/TextEditor.h"
 
@@ -20,36 +19,108 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The whole file as bytes; HemletError when it cannot be opened or read.
-std::string readWholeFile(const QString& path)
+// Paths are the platform's own strings; they never pass through code page 932.
+std::string nativePath(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    const auto fail = [&path] { return HemletError(u"ファイル %1 は開けません"_s.arg(path)); };
-    if (fd < 0)
-        throw fail();
-    std::string bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            throw fail();  // a folder fails here (EISDIR)
-        }
-        bytes.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return bytes;
+    return QFile::encodeName(path).toStdString();
+}
+
+struct PathParts {
+    QString folder;
+    QString name;
+};
+
+// The save dialog's proposal: the name after the last "/", the folder before
+// it ("/" for the root; empty for a bare name, leaving the choice to the dialog).
+PathParts splitPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return {QString(), path};
+    return {slash == 0 ? u"/"_s : path.left(slash), path.mid(slash + 1)};
+}
+
+// True when the drag carries at least one local file (or folder).
+bool carriesLocalFiles(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
 }
 
 }  // namespace
 
+// Takes files dragged onto the window's other controls (fields take text
+// drops of their own) to the window, so a file dropped anywhere is opened.
+// On the editor it only refuses drops while a run is on; the editor reports
+// its URL drops itself.
+class DropRouter : public QObject {
+public:
+    DropRouter(TMainForm* form, bool editor) : QObject(form), form_(form), editor_(editor) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (form_->runInProgress()) {
+                drop->ignore();
+                return true;
+            }
+            if (editor_ || !carriesLocalFiles(drop->mimeData()))
+                return false;
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop)
+                form_->takeDroppedUrls(drop->mimeData()->urls());
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    TMainForm* form_;
+    bool editor_;
+};
+
+QStringList TMainForm::documentFilters()
+{
+    // Patterns separated by ";" as the dialogs list them; on this platform
+    // "*.*" would miss names without a dot, so it becomes "*". The dialog
+    // matches them without regard to letter case.
+    const struct { const char* description; const char* patterns; } filters[] = {
+        {"テキストとHTML系ファイル", "*.txt;*.log;*.html;*.shtml;*.htm;*.xml;*.js"},
+        {"テキストファイル(*.txt,*.log)", "*.txt;*.log"},
+        {"HTMLファイル(*.html,*.htm,*.shtml)", "*.html;*.shtml;*.htm"},
+        {"XMLファイル(*.xml)", "*.xml"},
+        {"スクリプトファイル(*.bat,*.wsh;*.pl;*.js;*.sh)", "*.bat;*.wsh;*.pl;*.js;*.sh"},
+        {"すべてのファイル", "*.*"},
+    };
+    QStringList list;
+    for (const auto& f : filters) {
+        QStringList patterns = QString::fromUtf8(f.patterns).split(u';');
+        for (QString& p : patterns)
+            if (p == u"*.*"_s)
+                p = u"*"_s;
+        list << u"%1 (%2)"_s.arg(QString::fromUtf8(f.description), patterns.join(u' '));
+    }
+    return list;
+}
+
 void TMainForm::connectFileCommands()
 {
+    connect(MainEdit, &QsciScintillaBase::SCN_URIDROPPED, this, [this](const QUrl& url) { takeDroppedUrls({url}); });
+    MainEdit->viewport()->installEventFilter(new DropRouter(this, true));
+    auto* router = new DropRouter(this, false);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->acceptDrops() && w != MainEdit && w != MainEdit->viewport())
+            w->installEventFilter(router);
 }
 
 bool TMainForm::QuerySaveChanges()
@@ -69,9 +140,63 @@ bool TMainForm::QuerySaveChanges()
     }
 }
 
-bool TMainForm::WriteDocument(const QString&)
+bool TMainForm::WriteDocument(const QString& path)
 {
-    return false;
+    // A character the file cannot hold would be lost or garbled: nothing is written.
+    std::string bytes;
+    if (const auto bad = MainEdit->bytes(bytes)) {
+        const auto position = static_cast<unsigned long>(bad->index);
+        const long line = MainEdit->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
+        const long lineStart = MainEdit->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long column = MainEdit->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS,
+                                                    static_cast<unsigned long>(lineStart), static_cast<long>(position));
+        const char32_t c = bad->codePoint;
+        ui_.messageBox(this, {u"%1行目の%2文字目にある文字「%3」(%4) は、シフトJISのファイルに書き込めません。\n\n"
+                              u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s
+                                  .arg(line + 1)
+                                  .arg(column + 1)
+                                  .arg(QString::fromUcs4(&c, 1), QString::fromStdString(cp932::describeCodePoint(c))),
+                              u"保存できない文字"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+        return false;
+    }
+
+    const std::string native = nativePath(path);
+    // 1. The read-only attribute is the owner's write permission.
+    std::optional<unsigned> readOnlyMode;
+    if (const auto mode = documentfile::permissions(native); mode && documentfile::isReadOnly(*mode)) {
+        const Answer answer = ui_.messageBox(
+            this, {u"ファイルは読み取り専用に設定されています。\n\nそれでも強制的に保存しますか？"_s,
+                   u"読み取り専用ファイル"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::No});
+        if (answer != Answer::Yes)
+            return false;
+        if (!documentfile::setPermissions(native, *mode | documentfile::kOwnerWrite)) {
+            ui_.messageBox(this, {u"読み取り属性を解除できませんでした。\n\n"
+                                  u"保存先がCD-ROMなどの書き込み不可能メディアでないか確認して下さい。\n"
+                                  u"FDの場合は、メディアが書き込み不可に設定されていないか確認して下さい。"_s,
+                                  u"属性解除失敗"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+            return false;
+        }
+        readOnlyMode = *mode;
+    }
+    // 2. A failed write leaves the old file whole, and read-only again if it was.
+    if (!documentfile::writeWhole(native, bytes)) {
+        if (readOnlyMode)
+            documentfile::setPermissions(native, *readOnlyMode);
+        throw HemletError(u"ファイル %1 を作成できません"_s.arg(path));
+    }
+    // 3.
+    if (!documentfile::exists(native)) {
+        ui_.messageBox(this, {u"保存に失敗しました。\n\n保存先が、書き込み禁止メディアでないか確認して下さい。"_s,
+                              u"保存失敗"_s, BoxIcon::Error, BoxButtons::Ok, Answer::Ok});
+        return false;
+    }
+    // 4.
+    if (readOnlyMode)
+        documentfile::setPermissions(native, *readOnlyMode);
+    // 5.
+    EditOpeningFileName->setText(path);
+    setModified(false);
+    return true;
 }
 
 void TMainForm::ActionNewExecute(QObject*)
@@ -85,38 +210,143 @@ void TMainForm::ActionNewExecute(QObject*)
 
 void TMainForm::LoadDocument(const QString& path)
 {
-    const std::string bytes = readWholeFile(path);
-    MainEdit->setBytes(bytes);
+    std::optional<std::string> bytes = documentfile::readWhole(nativePath(path));
+    if (!bytes)
+        throw HemletError(u"ファイル %1 は開けません"_s.arg(path));
+    MainEdit->setBytes(*bytes);
     EditOpeningFileName->setText(path);
     UpdateStatusBar();
     setModified(false);
-    BakcupEdit = bytes;
+    BakcupEdit = std::move(*bytes);
 }
 
-void TMainForm::ActionOpenExecute(QObject*) {}
+void TMainForm::ActionOpenExecute(QObject*)
+{
+    FileDialogRequest request;
+    request.save = false;
+    request.title = u"読み込むファイルを選択して下さい"_s;
+    request.filters = documentFilters();
+    const std::optional<QString> path = ui_.fileDialog(this, request);
+    if (!path)
+        return;
+    if (!QuerySaveChanges())
+        return;
+    LoadDocument(*path);
+}
 
 void TMainForm::ActionSaveExecute(QObject*)
 {
-    SaveSucceeded = false;
+    const QString path = EditOpeningFileName->text();
+    if (path.isEmpty()) {
+        ActionSaveAsExecute(this);
+        return;
+    }
+    SaveSucceeded = WriteDocument(path);
 }
 
 void TMainForm::ActionSaveAsExecute(QObject*)
 {
-    SaveSucceeded = false;
+    // 1. Without a file name the dialog starts where it last started.
+    FileDialogRequest request;
+    request.save = true;
+    request.title = u"保存するファイル名を入力して下さい"_s;
+    request.filters = documentFilters();
+    request.defaultSuffix = u"txt"_s;
+    request.confirmOverwrite = true;
+    const QString current = EditOpeningFileName->text();
+    if (!current.isEmpty()) {
+        const PathParts parts = splitPath(current);
+        request.fileName = parts.name;
+        saveDialogFolder_ = parts.folder;
+    }
+    request.directory = saveDialogFolder_;
+    // 2.
+    const std::optional<QString> path = ui_.fileDialog(this, request);
+    if (!path) {
+        SaveSucceeded = false;
+        return;
+    }
+    // 3.
+    SaveSucceeded = WriteDocument(*path);
 }
 
-void TMainForm::ActionKyusaiExecute(QObject*) {}
+void TMainForm::ActionKyusaiExecute(QObject*)
+{
+    // 1.
+    if (BakcupEdit.empty()) {
+        ui_.messageBox(this, {u"何もバックアップされていません。起動直後ではありませんか？"_s,
+                              u"バックアップデータなし"_s, BoxIcon::Information, BoxButtons::Ok, Answer::Ok});
+        return;
+    }
+    // 2.
+    if (ui_.messageBox(this, {u"編集を行う前（読み込み直後）の状態に戻しますか？\n\n※現在編集中の内容は失われます。"_s,
+                              u"オリジナルファイルの復活"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::Yes})
+        != Answer::Yes)
+        return;
+    // 3. The loaded bytes exactly, with nothing to undo.
+    MainEdit->setBytes(BakcupEdit);
+    setModified(true);
+    // 4. The editor shows the text and its change events run before the question.
+    QCoreApplication::processEvents();
+    // 5.
+    if (ui_.messageBox(this, {u"いますぐ名前を付けて保存しますか？"_s, u"保存確認"_s, BoxIcon::Question,
+                              BoxButtons::YesNo, Answer::Yes})
+        == Answer::Yes)
+        ActionSaveAsExecute(this);
+    // 6.
+    setModified(false);
+}
 
-void TMainForm::WMDropFiles(const QString&) {}
+void TMainForm::WMDropFiles(const QString& path)
+{
+    // 2.
+    if (!QuerySaveChanges())
+        return;
+    // 3. Not checked beforehand: a folder or an unreadable file fails in the load.
+    LoadDocument(path);
+    // 4. Nothing to release: the dropped data went with its event.
+}
+
+void TMainForm::takeDroppedUrls(const QList<QUrl>& urls)
+{
+    if (runInProgress())
+        return;
+    const bool first = droppedPaths_.isEmpty();
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            droppedPaths_ << url.toLocalFile();
+    // The boxes and the load come after the drop: the program that dragged
+    // is not kept waiting, and the editor's URLs of one drop arrive together.
+    if (first && !droppedPaths_.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { runGuarded(ui_, this, [this] { deliverDrop(); }); },
+                                  Qt::QueuedConnection);
+}
+
+void TMainForm::deliverDrop()
+{
+    // 1. The first item only.
+    const QStringList paths = std::exchange(droppedPaths_, {});
+    if (paths.isEmpty() || runInProgress())
+        return;
+    WMDropFiles(paths.constFirst());
+}
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    QMainWindow::dragEnterEvent(event);
+    if (!runInProgress() && carriesLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TMainForm::dropEvent(QDropEvent* event)
 {
-    QMainWindow::dropEvent(event);
+    if (runInProgress() || !carriesLocalFiles(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    takeDroppedUrls(event->mimeData()->urls());
 }
 
 }  // namespace hemlet

@@ -167,6 +167,8 @@ public:
     // Load sequence: the file's bytes into the editor, the name field, the
     // status bar, the modified flag cleared, the backup taken.
     void LoadDocument(const QString& path);
+    // The six filters of the open and save dialogs, in the dialogs' form.
+    static QStringList documentFilters();
 
     // ---- Caret status and edit commands (CaretStatus.cpp) ------------------
     void UpdateStatusBar();
@@ -221,6 +223,14 @@ private:
 
     // Files (FileCommands.cpp).
     void connectFileCommands();
+    // Drops reach the window from several widgets, the editor one URL at a
+    // time; they are gathered and handed to WMDropFiles once the drop is over.
+    void takeDroppedUrls(const QList<QUrl>& urls);
+    void deliverDrop();
+    friend class DropRouter;
+    QStringList droppedPaths_;
+    // The save dialog's starting folder, kept from one showing to the next.
+    QString saveDialogFolder_;
 
     // Caret status (CaretStatus.cpp).
     void connectCaretStatus();

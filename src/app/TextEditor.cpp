@@ -36,6 +36,40 @@ std::string utf8Of(char32_t c)
     return s;
 }
 
+// Saving writes CR LF between lines, whatever break the text holds. Works on
+// code page 932 bytes in place: CR and LF never occur inside a double-byte
+// character, and the common text that has only CR LF is not copied at all.
+void normalizeLineBreaks(std::string& bytes)
+{
+    const std::size_t size = bytes.size();
+    std::size_t lone = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (bytes[i] == '\r' && (i + 1 == size || bytes[i + 1] != '\n'))
+            ++lone;
+        else if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            ++lone;
+    }
+    if (lone == 0)
+        return;
+    bytes.resize(size + lone);
+    // From the back, each lone break widening to two bytes; the byte after the
+    // current one is kept aside, as its place may be written already.
+    std::size_t to = size + lone;
+    char next = '\0';
+    for (std::size_t from = size; from-- > 0;) {
+        const char c = bytes[from];
+        const bool loneCr = c == '\r' && (from + 1 == size || next != '\n');
+        const bool loneLf = c == '\n' && (from == 0 || bytes[from - 1] != '\r');
+        if (loneCr || loneLf) {
+            bytes[--to] = '\n';
+            bytes[--to] = '\r';
+        } else {
+            bytes[--to] = c;
+        }
+        next = c;
+    }
+}
+
 }  // namespace
 
 TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
@@ -113,23 +147,11 @@ void TextEditor::setBytes(std::string_view bytes)
 
 std::optional<cp932::Unencodable> TextEditor::bytes(std::string& out) const
 {
-    const std::string_view text = utf8();
-    // Saving writes CR LF between lines, whatever break the text holds.
-    std::string normalized;
-    normalized.reserve(text.size() + text.size() / 32);
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t brk = text.find_first_of("\r\n", i);
-        if (brk == std::string_view::npos) {
-            normalized.append(text.substr(i));
-            break;
-        }
-        normalized.append(text.substr(i, brk - i));
-        normalized.append("\r\n");
-        i = (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? brk + 2 : brk + 1;
-    }
-    out.clear();
-    out.reserve(normalized.size());
-    return cp932::fromUtf8(normalized, out);
+    // Encoded straight from the editor's buffer, so a reported index is an
+    // editor position; the line breaks are mended in the result afterwards.
+    const auto failure = cp932::fromUtf8(utf8(), out);
+    normalizeLineBreaks(out);
+    return failure;
 }
 
 std::string_view TextEditor::utf8() const

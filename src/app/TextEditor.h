@@ -24,7 +24,8 @@ public:
     // The document's modified flag is left to the caller.
     void setBytes(std::string_view bytes);
     // The whole text as code page 932 bytes with CR LF line breaks; reports the
-    // first character code page 932 cannot hold (out then holds the text before it).
+    // first character code page 932 cannot hold, its index being an editor
+    // position (out then holds the text before it).
     std::optional<cp932::Unencodable> bytes(std::string& out) const;
 
     // The editor's own UTF-8 buffer, valid until the next change.

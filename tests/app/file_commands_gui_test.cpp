@@ -1,0 +1,695 @@
+// The file commands with scripted boxes and dialogs over real files.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/Application.h"
+#include "support/MainFormFixture.h"
+#include "support/TestFiles.h"
+#include "support/Unprivileged.h"
+
+using namespace hemlet;
+using namespace hemlet::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSaveQuestion = u"編集内容が保存されていません。保存しますか？"_s;
+const QString kReadOnlyQuestion = u"ファイルは読み取り専用に設定されています。\n\nそれでも強制的に保存しますか？"_s;
+const QString kRevertQuestion = u"編集を行う前（読み込み直後）の状態に戻しますか？\n\n※現在編集中の内容は失われます。"_s;
+const QString kSaveNowQuestion = u"いますぐ名前を付けて保存しますか？"_s;
+const QString kNothingBackedUp = u"何もバックアップされていません。起動直後ではありませんか？"_s;
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+// Drops URLs on a widget as the window system delivers them, then lets the
+// window take the drop up. File managers offer the paths as text too, which a
+// field would take for itself.
+void drop(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QStringList names;
+    for (const QUrl& url : urls)
+        names << url.toString(QUrl::PreferLocalFile);
+    data.setText(names.join(u'\n'));
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    QApplication::processEvents();
+}
+
+// A file size limit stands for a full disk: writes past it fail (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit old_ {};
+    void (*signal_)(int) = nullptr;
+};
+
+void expectUnprivilegedRunPasses()
+{
+    const int status = rerunCurrentTestUnprivileged();
+    if (status == -1)
+        GTEST_SKIP() << "setpriv is not installed";
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+
+class FileCommands : public MainFormTest {
+protected:
+    // A window holding `loaded` from a.txt, then edited: "typed" in front.
+    TMainForm& editedForm(const std::string& loaded = "old\r\n")
+    {
+        writeBytes(tempPath(u"a.txt"_s), loaded);
+        auto& f = makeForm(tempPath(u"a.txt"_s));
+        type("typed");
+        EXPECT_TRUE(f.modified());
+        return f;
+    }
+    QStringList filesInDir() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+};
+
+TEST_F(FileCommands, EveryCallerHonoursTheThreeAnswersOfTheSaveQuestion)
+{
+    bool sessionMayEnd = false;
+    struct Caller {
+        const char* name;
+        std::function<void(TMainForm&)> run;
+        std::function<bool(TMainForm&)> wentOn;
+    };
+    const Caller callers[] = {
+        {"New", [](TMainForm& f) { f.ActionNew->trigger(); },
+         [this](TMainForm& f) { return text().empty() && f.EditOpeningFileName->text().isEmpty(); }},
+        {"Open",
+         [this](TMainForm& f) {
+             ui.chooseFile(tempPath(u"b.txt"_s));
+             f.ActionOpen->trigger();
+         },
+         [this](TMainForm&) { return text() == "bee\r\n"; }},
+        {"drop", [this](TMainForm& f) { drop(f.MainEdit->viewport(), {QUrl::fromLocalFile(tempPath(u"b.txt"_s))}); },
+         [this](TMainForm&) { return text() == "bee\r\n"; }},
+        {"close", [](TMainForm& f) { f.close(); }, [](TMainForm& f) { return !f.isVisible(); }},
+        {"session end", [&](TMainForm& f) { sessionMayEnd = mayEndSession(f, ui); },
+         [&](TMainForm&) { return sessionMayEnd; }},
+    };
+    writeBytes(tempPath(u"b.txt"_s), "bee\r\n");
+    for (const Caller& caller : callers) {
+        for (const Answer answer : {Answer::Yes, Answer::No, Answer::Cancel}) {
+            SCOPED_TRACE(std::string(caller.name) + " answered " + std::to_string(int(answer)));
+            auto& f = editedForm();
+            ui.clearRecords();
+            ui.answer(answer);
+            caller.run(f);
+
+            ASSERT_EQ(ui.boxes().size(), 1u);
+            const BoxRequest& box = ui.boxes()[0].request;
+            EXPECT_EQ(box.text, kSaveQuestion);
+            EXPECT_EQ(box.title, u"保存・破棄確認"_s);
+            EXPECT_EQ(box.icon, BoxIcon::Question);
+            EXPECT_EQ(box.buttons, BoxButtons::YesNoCancel);
+            EXPECT_EQ(box.defaultButton, Answer::Yes);
+            // Yes saves under the current name; only Cancel stops the caller.
+            EXPECT_EQ(readBytes(tempPath(u"a.txt"_s)), answer == Answer::Yes ? "typedold\r\n" : "old\r\n");
+            EXPECT_EQ(caller.wentOn(f), answer != Answer::Cancel);
+            if (answer == Answer::Cancel) {
+                EXPECT_EQ(text(), "typedold\r\n");
+                EXPECT_TRUE(f.modified());
+                EXPECT_EQ(f.EditOpeningFileName->text(), tempPath(u"a.txt"_s));
+            }
+            f.setModified(false);
+            form.reset();
+        }
+    }
+}
+
+TEST_F(FileCommands, ACancelledSaveDialogInsideTheQuestionStopsTheCaller)
+{
+    auto& f = makeForm();
+    type("unnamed");
+    ui.answer(Answer::Yes);
+    ui.chooseFile(std::nullopt);
+    f.ActionNew->trigger();
+    EXPECT_EQ(text(), "unnamed");
+    EXPECT_TRUE(f.modified());
+    EXPECT_EQ(f.EditOpeningFileName->text(), QString());
+    EXPECT_FALSE(f.SaveSucceeded);
+    ASSERT_EQ(ui.fileDialogs().size(), 1u);
+
+    ui.answer(Answer::Yes);
+    ui.chooseFile(std::nullopt);
+    f.close();
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(FileCommands, TheDialogsOfferTheSixFilters)
+{
+    const QStringList filters = {
+        u"テキストとHTML系ファイル (*.txt *.log *.html *.shtml *.htm *.xml *.js)"_s,
+        u"テキストファイル(*.txt,*.log) (*.txt *.log)"_s,
+        u"HTMLファイル(*.html,*.htm,*.shtml) (*.html *.shtml *.htm)"_s,
+        u"XMLファイル(*.xml) (*.xml)"_s,
+        u"スクリプトファイル(*.bat,*.wsh;*.pl;*.js;*.sh) (*.bat *.wsh *.pl *.js *.sh)"_s,
+        u"すべてのファイル (*)"_s,
+    };
+    auto& f = makeForm();
+    ui.chooseFile(std::nullopt);
+    f.ActionOpen->trigger();
+    ui.chooseFile(std::nullopt);
+    f.ActionSaveAs->trigger();
+    ASSERT_EQ(ui.fileDialogs().size(), 2u);
+
+    const FileDialogRequest& open = ui.fileDialogs()[0];
+    EXPECT_FALSE(open.save);
+    EXPECT_EQ(open.title, u"読み込むファイルを選択して下さい"_s);
+    EXPECT_EQ(open.filters, filters);
+    EXPECT_EQ(open.selectedFilter, 0);
+    EXPECT_EQ(open.directory, QString());
+
+    const FileDialogRequest& save = ui.fileDialogs()[1];
+    EXPECT_TRUE(save.save);
+    EXPECT_EQ(save.title, u"保存するファイル名を入力して下さい"_s);
+    EXPECT_EQ(save.filters, filters);
+    EXPECT_EQ(save.defaultSuffix, u"txt"_s);
+    EXPECT_TRUE(save.confirmOverwrite);
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(FileCommands, SaveWithoutANameAsksForOneAndKeepsIt)
+{
+    auto& f = makeForm();
+    type("line one\r\nline two");
+    const QString chosen = tempPath(u"chosen.txt"_s);
+    ui.chooseFile(chosen);
+    f.ActionSave->trigger();
+
+    ASSERT_EQ(ui.fileDialogs().size(), 1u);
+    EXPECT_TRUE(ui.fileDialogs()[0].save);
+    EXPECT_EQ(ui.fileDialogs()[0].fileName, QString());
+    EXPECT_EQ(readBytes(chosen), "line one\r\nline two");
+    EXPECT_EQ(f.EditOpeningFileName->text(), chosen);
+    EXPECT_FALSE(f.modified());
+    EXPECT_TRUE(f.SaveSucceeded);
+    EXPECT_EQ(f.BakcupEdit, "");  // a save takes no backup
+
+    // Now it has a name: Save writes there without a dialog.
+    type("more ");
+    f.ActionSave->trigger();
+    EXPECT_EQ(ui.fileDialogs().size(), 1u);
+    EXPECT_EQ(readBytes(chosen), "line one\r\nline twomore ");
+}
+
+TEST_F(FileCommands, SaveAsProposesTheNameAndFolderOfTheCurrentFile)
+{
+    const struct { QString current; QString folder; QString name; } cases[] = {
+        {u"/data/list.txt"_s, u"/data"_s, u"list.txt"_s},
+        {u"/list.txt"_s, u"/"_s, u"list.txt"_s},
+        {u"list.txt"_s, QString(), u"list.txt"_s},
+        {u"sub/dir/名前 の.txt"_s, u"sub/dir"_s, u"名前 の.txt"_s},
+    };
+    auto& f = makeForm();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current.toStdString());
+        f.EditOpeningFileName->setText(c.current);
+        f.SaveSucceeded = true;
+        ui.chooseFile(std::nullopt);
+        f.ActionSaveAs->trigger();
+        const FileDialogRequest& request = ui.fileDialogs().back();
+        EXPECT_EQ(request.directory, c.folder);
+        EXPECT_EQ(request.fileName, c.name);
+        // Cancelled: nothing changes, and the save did not succeed.
+        EXPECT_FALSE(f.SaveSucceeded);
+        EXPECT_EQ(f.EditOpeningFileName->text(), c.current);
+    }
+    // Without a name the dialog starts where it last started, with no name.
+    f.EditOpeningFileName->setText(u"/data/list.txt"_s);
+    ui.chooseFile(std::nullopt);
+    f.ActionSaveAs->trigger();
+    f.ActionNew->trigger();
+    ui.chooseFile(std::nullopt);
+    f.ActionSaveAs->trigger();
+    EXPECT_EQ(ui.fileDialogs().back().directory, u"/data"_s);
+    EXPECT_EQ(ui.fileDialogs().back().fileName, QString());
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(FileCommands, ReadOnlyFileAnsweredNoWritesNothing)
+{
+    auto& f = editedForm();
+    const QString path = tempPath(u"a.txt"_s);
+    setMode(path, 0444);
+    ui.answer(Answer::Yes);  // save?
+    ui.answer(Answer::No);   // even though read-only?
+    f.ActionNew->trigger();
+
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    const BoxRequest& box = ui.boxes()[1].request;
+    EXPECT_EQ(box.text, kReadOnlyQuestion);
+    EXPECT_EQ(box.title, u"読み取り専用ファイル"_s);
+    EXPECT_EQ(box.icon, BoxIcon::Question);
+    EXPECT_EQ(box.buttons, BoxButtons::YesNo);
+    EXPECT_EQ(box.defaultButton, Answer::No);
+    // New did not clear; nothing was written or changed.
+    EXPECT_EQ(text(), "typedold\r\n");
+    EXPECT_TRUE(f.modified());
+    EXPECT_EQ(f.EditOpeningFileName->text(), path);
+    EXPECT_FALSE(f.SaveSucceeded);
+    EXPECT_EQ(readBytes(path), "old\r\n");
+    EXPECT_EQ(modeOf(path), 0444u);
+}
+
+TEST_F(FileCommands, ReadOnlyFileAnsweredYesIsWrittenAndStaysReadOnly)
+{
+    // Unprivileged, and in a folder that takes no new file: the write must
+    // really get through the cleared bit.
+    if (!runningUnprivileged())
+        return expectUnprivilegedRunPasses();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"locked"_s));
+    const QString path = tempPath(u"locked/a.txt"_s);
+    writeBytes(path, "old\r\n");
+    setMode(path, 0464);
+    setMode(tempPath(u"locked"_s), 0555);
+    auto& f = makeForm(path);
+    type("typed");
+    ui.answer(Answer::Yes);
+    f.ActionSave->trigger();
+    setMode(tempPath(u"locked"_s), 0755);
+
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, kReadOnlyQuestion);
+    EXPECT_EQ(readBytes(path), "typedold\r\n");
+    EXPECT_EQ(modeOf(path), 0464u);  // the permissions read before, exactly
+    EXPECT_FALSE(f.modified());
+    EXPECT_TRUE(f.SaveSucceeded);
+}
+
+TEST_F(FileCommands, AReadOnlyBitThatCannotBeClearedStopsTheSave)
+{
+    // A read-only file of another user: only its owner may change its permissions.
+    static const char* const kVariable = "HEMLET_TEST_FOREIGN_FILE";
+    if (!runningUnprivileged()) {
+        char folder[] = "/tmp/hemlet-foreign-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        ASSERT_EQ(::chmod(folder, 0755), 0);
+        const QString path = QString::fromLocal8Bit(folder) + u"/theirs.txt"_s;
+        writeBytes(path, "theirs\r\n");
+        setMode(path, 0444);
+        ::setenv(kVariable, QFile::encodeName(path).constData(), 1);
+        expectUnprivilegedRunPasses();
+        ::unsetenv(kVariable);
+        runCommand(std::string("rm -rf ") + folder);
+        return;
+    }
+    const char* foreign = std::getenv(kVariable);
+    if (!foreign)
+        GTEST_SKIP() << "needs a file prepared by root";
+    const QString path = QFile::decodeName(foreign);
+    auto& f = makeForm(path);
+    type("mine");
+    ui.answer(Answer::Yes);
+    f.ActionSave->trigger();
+
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    const BoxRequest& box = ui.boxes()[1].request;
+    EXPECT_EQ(box.text, u"読み取り属性を解除できませんでした。\n\n"
+                        u"保存先がCD-ROMなどの書き込み不可能メディアでないか確認して下さい。\n"
+                        u"FDの場合は、メディアが書き込み不可に設定されていないか確認して下さい。"_s);
+    EXPECT_EQ(box.title, u"属性解除失敗"_s);
+    EXPECT_EQ(box.icon, BoxIcon::Warning);
+    EXPECT_EQ(box.buttons, BoxButtons::Ok);
+    EXPECT_FALSE(f.SaveSucceeded);
+    EXPECT_TRUE(f.modified());
+    EXPECT_EQ(readBytes(path), "theirs\r\n");
+}
+
+TEST_F(FileCommands, AFailingWriteShowsTheErrorAndChangesNothing)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"gone"_s));
+    const QString path = tempPath(u"gone/a.txt"_s);
+    writeBytes(path, "old\r\n");
+    auto& f = makeForm(path);
+    type("typed");
+    ASSERT_TRUE(QDir(tempPath(u"gone"_s)).removeRecursively());
+    const QString error = u"ファイル %1 を作成できません."_s.arg(path);
+
+    f.SaveSucceeded = true;  // the error path leaves it as it was
+    f.ActionSave->trigger();
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, error);
+    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Error);
+    EXPECT_TRUE(f.SaveSucceeded);
+    EXPECT_TRUE(f.modified());
+    EXPECT_EQ(f.EditOpeningFileName->text(), path);
+
+    // Inside the save question the error stops the caller too: New keeps the
+    // text, and the close button leaves the window open.
+    ui.clearRecords();
+    ui.answer(Answer::Yes);
+    f.ActionNew->trigger();
+    ui.answer(Answer::Yes);
+    f.close();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(text(), "typedold\r\n");
+    ui.answer(Answer::Yes);
+    EXPECT_FALSE(mayEndSession(f, ui));
+    ASSERT_EQ(ui.boxes().size(), 6u);
+    for (int i : {1, 3, 5})
+        EXPECT_EQ(ui.boxes()[std::size_t(i)].request.text, error);
+}
+
+TEST_F(FileCommands, ASaveThatRunsOutOfRoomKeepsTheOldFileAndItsReadOnlyBit)
+{
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        auto& f = editedForm("the old text\r\n");
+        const QString path = tempPath(u"a.txt"_s);
+        if (readOnly)
+            setMode(path, 0444);
+        const mode_t mode = modeOf(path);
+        type(std::string(64 * 1024, 'x'));
+        ui.clearRecords();
+        if (readOnly)
+            ui.answer(Answer::Yes);
+        {
+            FileSizeLimit limit(4096);
+            f.ActionSave->trigger();
+        }
+        ASSERT_EQ(ui.boxes().size(), readOnly ? 2u : 1u);
+        EXPECT_EQ(ui.boxes().back().request.text, u"ファイル %1 を作成できません."_s.arg(path));
+        EXPECT_EQ(readBytes(path), "the old text\r\n");
+        EXPECT_EQ(modeOf(path), mode);  // read-only again after the failure
+        EXPECT_EQ(filesInDir(), QStringList{u"a.txt"_s});
+        EXPECT_TRUE(f.modified());
+        f.setModified(false);
+        form.reset();
+        setMode(path, 0644);
+    }
+}
+
+TEST_F(FileCommands, TextTheFileCannotHoldIsNotWritten)
+{
+    auto& f = editedForm();
+    const QString path = tempPath(u"a.txt"_s);
+    setMode(path, 0444);  // refused before the read-only question
+    // Line 2, after "c" and a full-width "あ": the emoji is the third character.
+    const char utf8[] = "\r\nc\xE3\x81\x82\xF0\x9F\x98\x80!";
+    f.MainEdit->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    f.MainEdit->SendScintilla(QsciScintillaBase::SCI_REPLACESEL, utf8);
+    const std::string before(f.MainEdit->utf8());
+
+    f.ActionSave->trigger();
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    const BoxRequest& box = ui.boxes()[0].request;
+    EXPECT_EQ(box.text, u"3行目の3文字目にある文字「😀」(U+1F600) は、シフトJISのファイルに書き込めません。\n\n"
+                        u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s);
+    EXPECT_EQ(box.title, u"保存できない文字"_s);
+    EXPECT_EQ(box.icon, BoxIcon::Warning);
+    EXPECT_EQ(box.buttons, BoxButtons::Ok);
+    EXPECT_FALSE(f.SaveSucceeded);
+    EXPECT_TRUE(f.modified());
+    EXPECT_EQ(std::string(f.MainEdit->utf8()), before);
+    EXPECT_EQ(readBytes(path), "old\r\n");
+    EXPECT_EQ(modeOf(path), 0444u);
+
+    // So the window does not close over it.
+    ui.answer(Answer::Yes);
+    f.close();
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(FileCommands, RevertAfterNewBringsBackTheLoadedTextWithoutAName)
+{
+    auto& f = editedForm("loaded\r\n");
+    ui.answer(Answer::No);  // give up the edit
+    f.ActionNew->trigger();
+    ASSERT_EQ(text(), "");
+
+    ui.clearRecords();
+    ui.answer(Answer::Yes);
+    ui.answer(Answer::Yes);
+    ui.chooseFile(std::nullopt);
+    f.ActionKyusai->trigger();
+
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    EXPECT_EQ(ui.boxes()[0].request.text, kRevertQuestion);
+    EXPECT_EQ(ui.boxes()[0].request.title, u"オリジナルファイルの復活"_s);
+    EXPECT_EQ(ui.boxes()[0].request.buttons, BoxButtons::YesNo);
+    EXPECT_EQ(ui.boxes()[0].request.defaultButton, Answer::Yes);
+    EXPECT_EQ(ui.boxes()[1].request.text, kSaveNowQuestion);
+    EXPECT_EQ(ui.boxes()[1].request.title, u"保存確認"_s);
+    EXPECT_EQ(ui.boxes()[1].request.buttons, BoxButtons::YesNo);
+    EXPECT_EQ(ui.boxes()[1].request.defaultButton, Answer::Yes);
+    ASSERT_EQ(ui.fileDialogs().size(), 1u);
+    EXPECT_EQ(ui.fileDialogs()[0].fileName, QString());
+    EXPECT_EQ(text(), "loaded\r\n");
+    EXPECT_EQ(f.EditOpeningFileName->text(), QString());
+    EXPECT_FALSE(f.modified());
+    EXPECT_EQ(f.BakcupEdit, "loaded\r\n");
+    EXPECT_FALSE(f.MainEdit->isUndoAvailable());
+}
+
+TEST_F(FileCommands, RevertAfterSaveBringsBackTheTextAsLoadedNotAsSaved)
+{
+    auto& f = editedForm("loaded\r\n");
+    f.ActionSave->trigger();
+    ASSERT_EQ(readBytes(tempPath(u"a.txt"_s)), "typedloaded\r\n");
+
+    bool eventRan = false;
+    QObject context;  // a pending event that never ran goes with it
+    ui.answer(Answer::Yes);
+    ui.onNextBox([&](const BoxRequest&) {
+        QMetaObject::invokeMethod(&context, [&] { eventRan = true; }, Qt::QueuedConnection);
+    });
+    ui.answer(Answer::No);
+    bool ranBeforeSecondQuestion = false;
+    ui.onNextBox([&](const BoxRequest&) { ranBeforeSecondQuestion = eventRan; });
+    f.ActionKyusai->trigger();
+
+    EXPECT_TRUE(ranBeforeSecondQuestion);  // pending events ran between the questions
+    EXPECT_EQ(text(), "loaded\r\n");
+    EXPECT_FALSE(f.modified());
+    EXPECT_EQ(readBytes(tempPath(u"a.txt"_s)), "typedloaded\r\n");
+    EXPECT_EQ(f.EditOpeningFileName->text(), tempPath(u"a.txt"_s));
+
+    // Saving it then under a new name writes the loaded bytes there.
+    ui.answer(Answer::Yes);
+    ui.answer(Answer::Yes);
+    ui.chooseFile(tempPath(u"restored.txt"_s));
+    f.ActionKyusai->trigger();
+    EXPECT_EQ(ui.fileDialogs().back().fileName, u"a.txt"_s);
+    EXPECT_EQ(readBytes(tempPath(u"restored.txt"_s)), "loaded\r\n");
+    EXPECT_EQ(f.EditOpeningFileName->text(), tempPath(u"restored.txt"_s));
+    EXPECT_FALSE(f.modified());
+}
+
+TEST_F(FileCommands, RevertAnsweredNoChangesNothing)
+{
+    auto& f = editedForm("loaded\r\n");
+    ui.answer(Answer::No);
+    f.ActionKyusai->trigger();
+    EXPECT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(text(), "typedloaded\r\n");
+    EXPECT_TRUE(f.modified());
+    EXPECT_TRUE(f.MainEdit->isUndoAvailable());
+}
+
+TEST_F(FileCommands, AnEmptyFileLoadedLeavesNothingToRevertTo)
+{
+    const QString empty = tempPath(u"empty.txt"_s);
+    writeBytes(empty, "");
+    writeBytes(tempPath(u"full.txt"_s), "full\r\n");
+    const struct { const char* way; std::function<void()> load; } ways[] = {
+        {"command line", [&] { makeForm(empty); }},
+        {"Open", [&] {
+             makeForm(tempPath(u"full.txt"_s));
+             ui.chooseFile(empty);
+             form->ActionOpen->trigger();
+         }},
+        {"drop", [&] {
+             makeForm(tempPath(u"full.txt"_s));
+             drop(form.get(), {QUrl::fromLocalFile(empty)});
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        ui.clearRecords();
+        w.load();
+        EXPECT_EQ(text(), "");
+        EXPECT_EQ(form->EditOpeningFileName->text(), empty);
+        EXPECT_FALSE(form->modified());
+        EXPECT_EQ(form->BakcupEdit, "");
+        type("typed");
+        form->ActionKyusai->trigger();
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        const BoxRequest& box = ui.boxes()[0].request;
+        EXPECT_EQ(box.text, kNothingBackedUp);
+        EXPECT_EQ(box.title, u"バックアップデータなし"_s);
+        EXPECT_EQ(box.icon, BoxIcon::Information);
+        EXPECT_EQ(box.buttons, BoxButtons::Ok);
+        EXPECT_EQ(text(), "typed");
+        EXPECT_TRUE(form->modified());
+        form->setModified(false);
+        form.reset();
+    }
+}
+
+TEST_F(FileCommands, ADropLoadsTheFirstLocalFileWhereverItLands)
+{
+    writeBytes(tempPath(u"1.txt"_s), "one\r\n");
+    writeBytes(tempPath(u"2.txt"_s), "two\r\n");
+    writeBytes(tempPath(u"3.txt"_s), "three\r\n");
+    const QList<QUrl> three = {QUrl::fromLocalFile(tempPath(u"1.txt"_s)), QUrl::fromLocalFile(tempPath(u"2.txt"_s)),
+                               QUrl::fromLocalFile(tempPath(u"3.txt"_s))};
+    const QList<QUrl> webFirst = {QUrl(u"https://example.org/2.txt"_s), QUrl::fromLocalFile(tempPath(u"2.txt"_s))};
+    using Target = std::function<QWidget*(TMainForm&)>;
+    const Target editor = [](TMainForm& f) { return f.MainEdit->viewport(); };
+    const Target window = [](TMainForm& f) -> QWidget* { return &f; };
+    const Target field = [](TMainForm& f) -> QWidget* { return f.EditAddLeft; };
+    const Target nameField = [](TMainForm& f) -> QWidget* { return f.EditOpeningFileName; };
+    const struct { const char* name; Target target; QList<QUrl> urls; QString want; } cases[] = {
+        {"three files on the editor", editor, three, u"1.txt"_s},
+        {"three files on the window", window, three, u"1.txt"_s},
+        {"three files on a setting field", field, three, u"1.txt"_s},
+        {"three files on the file-name field", nameField, three, u"1.txt"_s},
+        {"a web address first on the editor", editor, webFirst, u"2.txt"_s},
+        {"a web address first on the window", window, webFirst, u"2.txt"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& f = makeForm();
+        drop(c.target(f), c.urls);
+        const std::string want = readBytes(tempPath(c.want));
+        EXPECT_EQ(text(), want);
+        EXPECT_EQ(f.EditOpeningFileName->text(), tempPath(c.want));
+        EXPECT_EQ(f.BakcupEdit, want);
+        EXPECT_FALSE(f.modified());
+        EXPECT_EQ(f.EditAddLeft->text(), QString());  // the field took no text
+        EXPECT_TRUE(ui.boxes().empty());
+        form.reset();
+    }
+
+    // Only web addresses: nothing happens.
+    auto& f = makeForm(tempPath(u"3.txt"_s));
+    drop(f.MainEdit->viewport(), {QUrl(u"https://example.org/a.txt"_s)});
+    drop(&f, {QUrl(u"https://example.org/a.txt"_s)});
+    EXPECT_EQ(text(), "three\r\n");
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+TEST_F(FileCommands, ADroppedFolderCannotBeOpenedAndTheDocumentStays)
+{
+    auto& f = editedForm("loaded\r\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder"_s));
+    const QString folder = tempPath(u"folder"_s);
+    ui.answer(Answer::No);  // give up the edit
+    drop(f.MainEdit->viewport(), {QUrl::fromLocalFile(folder), QUrl::fromLocalFile(tempPath(u"a.txt"_s))});
+
+    ASSERT_EQ(ui.boxes().size(), 2u);
+    EXPECT_EQ(ui.boxes()[1].request.text, u"ファイル %1 は開けません."_s.arg(folder));
+    EXPECT_EQ(ui.boxes()[1].request.icon, BoxIcon::Error);
+    EXPECT_EQ(text(), "typedloaded\r\n");
+    EXPECT_EQ(f.EditOpeningFileName->text(), tempPath(u"a.txt"_s));
+    EXPECT_TRUE(f.modified());
+    EXPECT_EQ(f.BakcupEdit, "loaded\r\n");
+}
+
+TEST_F(FileCommands, LoadsAndNewLeaveNothingToUndo)
+{
+    writeBytes(tempPath(u"b.txt"_s), "bee\r\n");
+    auto& f = editedForm();
+    ASSERT_TRUE(f.MainEdit->isUndoAvailable());
+    ui.answer(Answer::No);
+    ui.chooseFile(tempPath(u"b.txt"_s));
+    f.ActionOpen->trigger();
+    EXPECT_EQ(text(), "bee\r\n");
+    EXPECT_FALSE(f.MainEdit->isUndoAvailable());
+
+    type("x");
+    ui.answer(Answer::No);
+    f.ActionNew->trigger();
+    EXPECT_EQ(text(), "");
+    EXPECT_FALSE(f.MainEdit->isUndoAvailable());
+    f.MainEdit->undo();
+    EXPECT_EQ(text(), "");
+}
+
+TEST_F(FileCommands, FilesComeBackByteForByte)
+{
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) {
+        if (b == '\r' || b == '\n')
+            continue;
+        everyByte += char(b);
+        if (b % 16 == 15)
+            everyByte += "\r\n";
+    }
+    std::string longLine;
+    while (longLine.size() < 100 * 1024)
+        longLine += "\x82\xa0" "abc\xb1\x81\x40\x00";
+    const struct { const char* name; std::string file; std::string saved; } cases[] = {
+        {"every byte value", everyByte + "\r\n", everyByte + "\r\n"},
+        {"characters cut at line ends", "\x82\r\n\x81\r\nx\x9f\r\n\xe0", "\x82\r\n\x81\r\nx\x9f\r\n\xe0"},
+        {"NUL bytes", std::string("a\0b\r\n\0\0\r\n\0", 9), std::string("a\0b\r\n\0\0\r\n\0", 9)},
+        {"a line of 100 KB", longLine + "\r\n" + longLine, longLine + "\r\n" + longLine},
+        {"no final break", "last", "last"},
+        {"LF alone becomes CR LF", "one\ntwo\n", "one\r\ntwo\r\n"},
+        {"CR alone becomes CR LF", "one\rtwo\r\r\n", "one\r\ntwo\r\n\r\n"},
+        {"a lead byte before LF", "\x82\nx", "\x82\r\nx"},
+        {"breaks at both ends", "\nmiddle\r", "\r\nmiddle\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tempPath(u"bytes.txt"_s);
+        writeBytes(path, c.file);
+        auto& f = makeForm(QString(), false);
+        ui.chooseFile(path);
+        f.ActionOpen->trigger();
+        EXPECT_EQ(f.BakcupEdit, c.file);
+        f.ActionSave->trigger();
+        EXPECT_TRUE(f.SaveSucceeded);
+        EXPECT_TRUE(readBytes(path) == c.saved) << "saved " << readBytes(path).size() << " bytes";
+        form.reset();
+    }
+    EXPECT_TRUE(ui.boxes().empty());
+}
