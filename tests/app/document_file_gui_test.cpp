@@ -84,8 +84,9 @@ TEST_F(FileCommandsDocumentFile, ReplacingKeepsPermissionsAndOwnerAndLeavesNoTem
     writeBytes(target, "old");
     ASSERT_EQ(::chmod(native(target).c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(native(target).c_str(), 65534, 65534), 0);
+    }
     const ino_t oldInode = statOf(target).st_ino;
 
     const auto result = df::writeWhole(native(target), "new bytes");
