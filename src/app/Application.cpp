@@ -64,7 +64,7 @@ int runHemlet(QApplication& app, Ui& ui, const QString& argument)
     std::unique_ptr<THistoryForm> historyForm;
     try {
         mainForm = std::make_unique<TMainForm>(ui, argument);
-        progressForm = std::make_unique<TProgressForm>();
+        progressForm = std::make_unique<TProgressForm>(ui);
         ProgressForm = progressForm.get();
         historyForm = std::make_unique<THistoryForm>(ui);
         HistoryForm = historyForm.get();
