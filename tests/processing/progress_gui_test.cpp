@@ -170,19 +170,20 @@ TEST_F(ProgressDialog, NormalModeSpacesItsPumpsAndFastModePumpsOnlyAtHundreds)
     p.progressStart(1000);
     ASSERT_EQ(pumped.size(), 1u);  // the start always lets events run
 
-    // Normal mode: every step shows its line, events wait for the clock.
+    // Normal mode: every step counts, events wait for the clock.
     p.progressStep(0);
-    p.progressStep(1);
-    EXPECT_EQ(p.ProgressBar->value(), 2);
+    p.progressStep(49);
+    EXPECT_EQ(p.ProgressLabel->text(), u"5％"_s);
     EXPECT_EQ(pumped.size(), 1u);
     now += TProgressForm::kPumpSpacingMs - 1;
-    p.progressStep(2);
+    p.progressStep(50);
     EXPECT_EQ(pumped.size(), 1u);
     now += 1;
-    p.progressStep(3);
+    p.progressStep(51);
     ASSERT_EQ(pumped.size(), 2u);
-    EXPECT_EQ(pumped.back().position, 4);
-    p.progressStep(4);
+    EXPECT_EQ(pumped.back().position, 52);  // what the bar shows when events run
+    EXPECT_EQ(pumped.back().label, u"5％"_s);
+    p.progressStep(52);
     EXPECT_EQ(pumped.size(), 2u);  // spaced from the last pump, not from the start
 
     // Fast mode: steps off the hundreds do nothing at all, those on them show and pump.
@@ -191,17 +192,18 @@ TEST_F(ProgressDialog, NormalModeSpacesItsPumpsAndFastModePumpsOnlyAtHundreds)
     now += 1000;
     p.progressStep(99);
     p.progressStep(101);
-    EXPECT_EQ(p.ProgressBar->value(), 5);
+    p.progressStep(-1);
     EXPECT_EQ(pumped.size(), 2u);
+    EXPECT_EQ(p.ProgressLabel->text(), u"5％"_s);
     p.progressStep(100);
-    EXPECT_EQ(p.ProgressBar->value(), 101);
-    EXPECT_EQ(p.ProgressLabel->text(), u"10％"_s);
+    ASSERT_EQ(pumped.size(), 3u);
+    EXPECT_EQ(pumped.back().position, 101);
+    EXPECT_EQ(pumped.back().label, u"10％"_s);
     p.progressStep(200);
     EXPECT_EQ(pumped.size(), 4u);  // no clock in fast mode
-    p.progressStep(-1);
-    EXPECT_EQ(p.ProgressBar->value(), 201);
 
-    const std::size_t beforeEnd = pumped.size();
     p.progressEnd();
-    EXPECT_EQ(pumped.size(), beforeEnd + 1);  // the end always lets events run
+    ASSERT_EQ(pumped.size(), 5u);  // the end always lets events run
+    EXPECT_EQ(pumped.back().position, 201);
+    EXPECT_EQ(p.ProgressBar->value(), 201);
 }

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "app/ErrorBox.h"
 #include "processing/core/run_range.h"
@@ -39,10 +39,14 @@ W* named(W* widget, const char* name)
     return widget;
 }
 
-std::int64_t steadyMilliseconds()
+// A monotonic clock read at every step of a run: the coarse one costs a few
+// nanoseconds where the precise one can cost a hundred, and ticks often
+// enough (every few milliseconds) to space pumps 15 ms apart.
+std::int64_t coarseMilliseconds()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
     connect(BtnAbort, &QPushButton::clicked, this, [this] { runGuarded(ui_, this, [this] { BtnAbortClick(BtnAbort); }); });
 
     pumpEvents = [] { QCoreApplication::processEvents(); };
-    clock = steadyMilliseconds;
+    clock = coarseMilliseconds;
 }
 
 void TProgressForm::FormShow(QObject*)
@@ -148,6 +152,7 @@ void TProgressForm::progressStart(int maximum)
     show();
     ProgressBar->setValue(0);
     ProgressBar->setMaximum(maximum);
+    position_ = 0;
     ProgressLabel->setText(u"0％"_s);
     shownPercent_ = 0;
     pump();
@@ -158,10 +163,13 @@ void TProgressForm::progressStep(long index)
     const bool fast = cbMoreSpeed->isChecked();
     if (fast && index % 100 != 0)
         return;
-    ProgressBar->setValue(static_cast<int>(index + 1));
-    const int percent = progressPercent(ProgressBar->value(), ProgressBar->maximum());
-    // The label keeps its text between percentages; building it anew for every
-    // line would cost more than the line itself.
+    // A position the bar would refuse leaves it where it is.
+    const long position = index + 1;
+    if (position >= ProgressBar->minimum() && position <= ProgressBar->maximum())
+        position_ = static_cast<int>(position);
+    const int percent = progressPercent(position_, ProgressBar->maximum());
+    // The label keeps its text between percentages; building it for every line
+    // would cost more than the line.
     if (percent != shownPercent_) {
         ProgressLabel->setText(QString::number(percent) + u"％"_s);
         shownPercent_ = percent;
@@ -174,6 +182,7 @@ void TProgressForm::progressStep(long index)
 
 void TProgressForm::progressEnd()
 {
+    showPosition();
     if (AbortRequested) {
         ui_.messageBox(this, {u"処理を中止しました。"_s, u"中止指示"_s, BoxIcon::Information, BoxButtons::Ok, Answer::Ok});
         AbortRequested = false;
@@ -184,8 +193,14 @@ void TProgressForm::progressEnd()
     pump();
 }
 
+void TProgressForm::showPosition()
+{
+    ProgressBar->setValue(position_);
+}
+
 void TProgressForm::pump()
 {
+    showPosition();
     pumpEvents();
     lastPump_ = clock();
 }

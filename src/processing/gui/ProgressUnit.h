@@ -58,10 +58,14 @@ protected:
     void reject() override;
 
 private:
+    // The bar takes the position of the last step only before events run, the
+    // only time it can be seen: QProgressBar::setValue costs more than a line.
+    void showPosition();
     void pump();
 
     Ui& ui_;
     bool closingByRun_ = false;
+    int position_ = 0;
     int shownPercent_ = -1;
     std::int64_t lastPump_ = 0;
 };

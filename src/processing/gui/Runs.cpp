@@ -187,6 +187,57 @@ bool startsLine(std::string_view text, std::size_t pos)
     return pos == 0 || text[pos - 1] == '\n';
 }
 
+// Puts a run's bytes back in place of the lines they were made from: only the
+// lines that differ, in pieces of whole lines, so that neither a UTF-8 copy of
+// the whole result nor the copy the editor makes of each insertion for its
+// accessibility events grows as large as the text. The pieces go in last
+// first, all at the same place: the editor counts the characters before every
+// insertion.
+void putBack(TextEditor& editor, TMainForm::RangeLines& lines, const std::string& out)
+{
+    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    const std::string_view old = lines.bytes;
+    const std::string_view now = out;
+    std::size_t prefix = commonPrefix(old, now);
+    while (!startsLine(old, prefix))
+        --prefix;
+    std::size_t suffix = commonSuffix(old, now, std::min(old.size(), now.size()) - prefix);
+    while (suffix > 0 && !(startsLine(old, old.size() - suffix) && startsLine(now, now.size() - suffix)))
+        --suffix;
+    // Lines are the same on both sides of the codec, their bytes need not be:
+    // a line start of the taken bytes is found in the editor by its number.
+    const auto editorPosition = [&](std::size_t lineStart) -> qint64 {
+        if (lineStart == 0)
+            return lines.from;
+        if (lineStart == old.size())
+            return lines.to;
+        const long index = lines.firstIndex + long(std::count(old.begin(), old.begin() + lineStart, '\n'));
+        return editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
+    };
+    const qint64 from = editorPosition(prefix);
+    const qint64 to = editorPosition(old.size() - suffix);
+    lines.bytes = std::string();  // the editor grows next
+
+    // The old lines go first; then the editor makes room for the new ones at
+    // once rather than growing step by step, copying itself every time.
+    std::string_view rest = now.substr(prefix, now.size() - prefix - suffix);
+    editor.replaceUtf8(from, to, "");
+    const long length = editor.SendScintilla(Sci::SCI_GETLENGTH);
+    editor.SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(length) + cp932::utf8Length(rest) + 1);
+    std::string utf8;
+    while (!rest.empty()) {
+        std::size_t cut = 0;
+        if (rest.size() > kPiece) {
+            const std::size_t lineEnd = rest.rfind('\n', rest.size() - kPiece);
+            cut = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+        }
+        utf8.clear();
+        cp932::appendUtf8(rest.substr(cut), utf8);
+        editor.replaceUtf8(from, from, utf8);
+        rest = rest.substr(0, cut);
+    }
+}
+
 }  // namespace
 
 void TMainForm::ActionDoAddsExecute(QObject*)
@@ -388,27 +439,10 @@ void TMainForm::runLines(RangeLines& lines, long last, const QString& kind, Engi
         sink.emplace(*progress);
     std::string out;
     const RunOutcome outcome = engine(lines.slice(), out, sink ? &*sink : nullptr);
-    lines.bytes = std::string();
-
     if (outcome.changed) {
-        std::string utf8;
-        utf8.reserve(out.size() + out.size() / 2);
-        cp932::appendUtf8(out, utf8);
-        out = std::string();
-        // Only the lines that differ go back, whole lines from a line start.
-        const std::string_view old = MainEdit->utf8().substr(lines.from, lines.to - lines.from);
-        const std::string_view now = utf8;
-        std::size_t prefix = commonPrefix(old, now);
-        while (!startsLine(old, prefix))
-            --prefix;
-        const std::size_t limit = std::min(old.size(), now.size()) - prefix;
-        std::size_t suffix = commonSuffix(old, now, limit);
-        while (suffix > 0 && !(startsLine(old, old.size() - suffix) && startsLine(now, now.size() - suffix)))
-            --suffix;
         // A run is not undoable, and no older edit may be undone into its result.
         MainEdit->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0L);
-        MainEdit->replaceUtf8(lines.from + qint64(prefix), lines.to - qint64(suffix),
-                              now.substr(prefix, now.size() - prefix - suffix));
+        putBack(*MainEdit, lines, out);
         MainEdit->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1L);
         MainEdit->forgetUndo();
         // The caret stays on its line (the one that took its place when it was deleted).
