@@ -387,6 +387,8 @@ TEST_F(RunProgress, TheMainWindowTakesNoInputAndCannotBeClosedDuringARun)
             return;
         tried = true;
         EXPECT_TRUE(f.runInProgress());
+        EXPECT_EQ(QApplication::activeWindow(), progress.get());
+        EXPECT_EQ(progress->windowHandle()->transientParent(), f.windowHandle());
         // The window manager's close, a close from code, the run's own key, typing.
         f.windowHandle()->close();
         f.close();
@@ -405,9 +407,10 @@ TEST_F(RunProgress, TheMainWindowTakesNoInputAndCannotBeClosedDuringARun)
     EXPECT_EQ(text(), "#line1\r\n#line2\r\n#line3\r\n#line4\r\n#line5\r\n");
     EXPECT_FALSE(f.runInProgress());
 
-    // Afterwards the window takes its input again.
+    // Afterwards the window has the focus back and takes its input again.
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f, 2000));
     ui.answer(Answer::No);
-    f.close();
+    QTest::keyClick(f.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(f.isVisible());
 }
 

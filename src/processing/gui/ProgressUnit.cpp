@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 #include <ctime>
 
@@ -144,12 +145,18 @@ void TProgressForm::BtnAbortClick(QObject*)
     AbortRequested = true;
 }
 
-void TProgressForm::progressStart(int maximum)
+void TProgressForm::progressStart(int maximum, QWidget* owner)
 {
+    owner_ = owner ? owner->window() : nullptr;
+    if (owner_) {
+        winId();  // the native window, to be given its owner
+        windowHandle()->setTransientParent(owner_->windowHandle());
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
     show();
+    activateWindow();  // Esc and Alt+S reach it without a click
     ProgressBar->setValue(0);
     ProgressBar->setMaximum(maximum);
     position_ = 0;
@@ -190,6 +197,10 @@ void TProgressForm::progressEnd()
     closingByRun_ = true;
     close();
     closingByRun_ = false;
+    // Not every window manager hands the focus back to the owner (and without
+    // one, nobody does): its keys must work again at once.
+    if (owner_)
+        owner_->activateWindow();
     pump();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 
@@ -36,8 +37,9 @@ public:
     void BtnAbortClick(QObject* Sender);
 
     // ---- The protocol a run follows ------------------------------------------
-    // Shows the dialog for a range ending at line number `maximum`.
-    void progressStart(int maximum);
+    // Shows the dialog for a range ending at line number `maximum`, in front
+    // of `owner` (the window that gets the focus back at the end).
+    void progressStart(int maximum, QWidget* owner = nullptr);
     // After the line of `index` (from 0; -1 after deleting the first line).
     void progressStep(long index);
     bool abortTest() const { return AbortRequested; }
@@ -64,6 +66,7 @@ private:
     void pump();
 
     Ui& ui_;
+    QPointer<QWidget> owner_;
     bool closingByRun_ = false;
     int position_ = 0;
     int shownPercent_ = -1;

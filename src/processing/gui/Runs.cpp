@@ -433,7 +433,7 @@ void TMainForm::runLines(RangeLines& lines, long last, const QString& kind, Engi
     runInProgress_ = true;
 
     if (progress)
-        progress->progressStart(static_cast<int>(last));
+        progress->progressStart(static_cast<int>(last), this);
     std::optional<DialogProgress> sink;
     if (progress)
         sink.emplace(*progress);
