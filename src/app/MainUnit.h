@@ -192,8 +192,8 @@ public:
     struct RangeLines;
     // The line loops over the lines first to last (line numbers from 1, last
     // also the progress maximum): the progress dialog, the changed lines back
-    // into the editor in one edit, then RecordHistory. Strings and texts are
-    // code page 932 bytes; `lines` are the range's lines the command took.
+    // into the editor once the loop ends, then RecordHistory. Strings and
+    // texts are code page 932 bytes; `lines` are the range's lines the command took.
     void RunAddition(long first, long last, bool withoutEmpty, bool withoutAlreadyAdded, const std::string& head,
                      const std::string& end, RangeLines&& lines);
     void RunDeletion(long first, long last, bool deleteEmptyLines, const std::string& headText,

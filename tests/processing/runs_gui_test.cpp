@@ -533,7 +533,7 @@ TEST_F(DeletionRun, AbortInTheFirstPassDeletesNoEmptyLine)
     EXPECT_EQ(ui.boxes().back().request.text, u"処理を中止しました。"_s);
 }
 
-TEST_F(DeletionRun, EndStringsMatchWholeCharactersAndOnlyChangesSetTheModifiedFlag)
+TEST_F(DeletionRun, EndStringsMatchWholeCharactersAndOnlyReplacedLinesSetTheModifiedFlag)
 {
     // "表" is 95 5C: its second byte is not the backslash at the end of a line.
     auto& f = open("\x95\x5c\r\n\x83\x5c\r\n\x95\x5c\\\r\n");
@@ -552,6 +552,13 @@ TEST_F(DeletionRun, EndStringsMatchWholeCharactersAndOnlyChangesSetTheModifiedFl
     f.ActionDoDelsExecute(f.ActionDoDels);
     EXPECT_EQ(text(), "\x95\x5c\r\n\x83\x5c\r\n\x95\x5c\r\n");
     EXPECT_FALSE(f.modified());
+
+    // Blanks off the end replace every line, even with the same bytes.
+    f.rbDelSpaceRight->setChecked(true);
+    ui.answer(Answer::Yes);
+    f.ActionDoDelsExecute(f.ActionDoDels);
+    EXPECT_EQ(text(), "\x95\x5c\r\n\x83\x5c\r\n\x95\x5c\r\n");
+    EXPECT_TRUE(f.modified());
 }
 
 TEST_F(DeletionRun, AStringFieldCodePage932CannotHoldIsNamed)

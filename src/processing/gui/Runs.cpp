@@ -1,8 +1,8 @@
 // The addition and deletion runs of the main window: validation, confirmation
 // and range in the command handlers; the line loops in RunAddition and
 // RunDeletion. The lines of the range leave the editor once as code page 932
-// bytes, go through the core engines, and come back in one edit: replacing
-// lines one by one through the editor would take minutes on a long text.
+// bytes, go through the core engines, and come back when the loop ends:
+// replacing lines one by one through the editor would take minutes on a long text.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
