@@ -87,7 +87,7 @@ int runHemlet(QApplication& app, Ui& ui, const QString& argument)
     try {
         mainForm = std::make_unique<TMainForm>(ui, argument);
         guardSessionEnd(app, ui, mainForm.get());
-        progressForm = std::make_unique<TProgressForm>();
+        progressForm = std::make_unique<TProgressForm>(ui);
         ProgressForm = progressForm.get();
         historyForm = std::make_unique<THistoryForm>(ui);
         HistoryForm = historyForm.get();

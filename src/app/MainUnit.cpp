@@ -643,6 +643,9 @@ bool TMainForm::FormCloseQuery()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // A run owns the text until it ends.
+    if (runInProgress_)
+        return event->ignore();
     bool mayClose = false;
     runGuarded(ui_, this, [&] { mayClose = FormCloseQuery(); });
     if (mayClose)

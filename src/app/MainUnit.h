@@ -189,6 +189,17 @@ public:
     void ActionDoAddsExecute(QObject* Sender);
     void ActionDoDelsExecute(QObject* Sender);
     bool runInProgress() const { return runInProgress_; }
+    // The lines of a run's range as code page 932 bytes, taken out of the
+    // editor once, before the confirmation (defined in Runs.cpp).
+    struct RangeLines;
+    // The line loops over the lines first to last (line numbers from 1, last
+    // also the progress maximum): the progress dialog, the changed lines back
+    // into the editor once the loop ends, then RecordHistory. Strings and
+    // texts are code page 932 bytes; `lines` are the range's lines the command took.
+    void RunAddition(long first, long last, bool withoutEmpty, bool withoutAlreadyAdded, const std::string& head,
+                     const std::string& end, RangeLines&& lines);
+    void RunDeletion(long first, long last, bool deleteEmptyLines, const std::string& headText,
+                     const std::string& endText, RangeLines&& lines);
 
     // ---- History (history/gui/HistoryCommands.cpp) -------------------------
     bool HistoryContains(const std::string& text) const;
@@ -240,6 +251,13 @@ private:
 
     // Runs (processing/gui/Runs.cpp).
     bool runInProgress_ = false;
+    // The lines first to last out of the editor; false, after saying which
+    // character code page 932 cannot hold, when a line of them has one.
+    bool takeRangeLines(long first, long last, RangeLines& lines);
+    // Runs engine(slice, out, progress) over the lines through the progress
+    // dialog (maximum: last) and puts the result back; `kind` is the history's kind letter.
+    template <class Engine>
+    void runLines(RangeLines& lines, long last, const QString& kind, Engine&& engine);
 
     // History (history/gui/HistoryCommands.cpp).
     void connectHistory();

@@ -1,19 +1,76 @@
-// The progress dialog every run drives.
+// The progress dialog every run drives: a bar with its percentage, fast mode
+// and the abort button, reached through four operations (progress start, step,
+// abort test, end).
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+
+#include "app/Ui.h"
 
 class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
 
 namespace hemlet {
 
 class TProgressForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TProgressForm(QWidget* parent = nullptr);
+    explicit TProgressForm(Ui& ui, QWidget* parent = nullptr);
 
+    QLabel* Label1 = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* ProgressLabel = nullptr;
+    QLabel* LabelSpeedAnnounce = nullptr;
     QCheckBox* cbMoreSpeed = nullptr;
+    QPushButton* BtnAbort = nullptr;
+
     bool AbortRequested = false;
+
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender);
+    void cbMoreSpeedClick(QObject* Sender);
+    void BtnAbortClick(QObject* Sender);
+
+    // ---- The protocol a run follows ------------------------------------------
+    // Shows the dialog for a range ending at line number `maximum`, in front
+    // of `owner` (the window that gets the focus back at the end).
+    void progressStart(int maximum, QWidget* owner = nullptr);
+    // After the line of `index` (from 0; -1 after deleting the first line).
+    void progressStep(long index);
+    bool abortTest() const { return AbortRequested; }
+    // The abort notice when stopped, then the dialog closes.
+    void progressEnd();
+
+    // Lets pending window events run. A run calls it at its start and end, at
+    // the steps of fast mode, and in normal mode at most once per kPumpSpacingMs.
+    std::function<void()> pumpEvents;
+    // A monotonic clock in milliseconds that spaces the pumps of normal mode.
+    std::function<std::int64_t()> clock;
+    static constexpr std::int64_t kPumpSpacingMs = 15;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Esc: the dialog's cancel button is the abort button.
+    void reject() override;
+
+private:
+    // The bar takes the position of the last step only before events run, the
+    // only time it can be seen: QProgressBar::setValue costs more than a line.
+    void showPosition();
+    void pump();
+
+    Ui& ui_;
+    QPointer<QWidget> owner_;
+    bool closingByRun_ = false;
+    int position_ = 0;
+    int shownPercent_ = -1;
+    std::int64_t lastPump_ = 0;
 };
 
 // The one instance, created at start-up after the main window; null before.

@@ -1,0 +1,215 @@
+// A run end to end in the real main window, offscreen: the corpus opened
+// (text shown, status refreshed), then an addition run over the whole text in
+// normal mode until the text is back in the editor. Each is set against
+// `iconv -f CP932 -t UTF-8` on the same file; peak memory against the file size.
+//
+// Usage: runs_gui_bench [file]   (without a file: the 1,000,000-line corpus)
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/MainUnit.h"
+#include "app/TextEditor.h"
+#include "corpus.h"
+#include "processing/gui/ProgressUnit.h"
+
+using namespace hemlet;
+
+namespace {
+
+constexpr double kTimeTarget = 2.5;    // times iconv, for the load and for the run
+constexpr double kMemoryTarget = 6.0;  // times the file size, peak resident memory
+
+// Answers Yes to every question and OK to every notice.
+class YesUi : public Ui {
+public:
+    Answer messageBox(QWidget*, const BoxRequest& request) override
+    {
+        if (request.buttons == BoxButtons::Ok)
+            return Answer::Ok;
+        if (request.icon != BoxIcon::Question)
+            std::fprintf(stderr, "unexpected box: %s\n", request.text.toStdString().c_str());
+        return Answer::Yes;
+    }
+    std::optional<QString> fileDialog(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
+    void openWithDesktop(QWidget*, const QUrl&) override {}
+    QString programFolder() const override { return folder; }
+    QString folder;
+};
+
+struct Times {
+    double wall = 0;  // seconds
+    double cpu = 0;   // user + system seconds
+};
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+template <class F>
+Times measure(F&& f)
+{
+    const double wall = now();
+    const double cpu = cpuSeconds(RUSAGE_SELF);
+    f();
+    return {now() - wall, cpuSeconds(RUSAGE_SELF) - cpu};
+}
+
+// iconv over the file, the median of five runs; the outputs go nowhere.
+Times iconvTimes(const std::string& path)
+{
+    std::vector<Times> runs;
+    for (int i = 0; i < 5; ++i) {
+        const double wall = now();
+        const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            execlp("iconv", "iconv", "-f", "CP932", "-t", "UTF-8", path.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "iconv failed on %s\n", path.c_str());
+            std::exit(2);
+        }
+        runs.push_back({now() - wall, cpuSeconds(RUSAGE_CHILDREN) - cpu});
+    }
+    const auto median = [&runs](double Times::*field) {
+        std::vector<double> v;
+        for (const Times& t : runs)
+            v.push_back(t.*field);
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    return {median(&Times::wall), median(&Times::cpu)};
+}
+
+// Writes the corpus from a child process, so that building it leaves no trace
+// in this process's peak memory.
+bool writeCorpus(const std::string& path)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string corpus = hemlet::bench::makeCorpus(1'000'000);
+        if (corpus.empty())
+            _exit(3);
+        FILE* out = std::fopen(path.c_str(), "wb");
+        const bool written = out && std::fwrite(corpus.data(), 1, corpus.size(), out) == corpus.size();
+        _exit(out && std::fclose(out) == 0 && written ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool met(double value, double target)
+{
+    return value <= target;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string path;
+    std::string ownCorpus;
+    if (argc > 1) {
+        path = argv[1];
+    } else {
+        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        ownCorpus = std::string(dir) + "/hemlet-runs-gui-bench-" + std::to_string(getpid()) + ".txt";
+        if (!writeCorpus(ownCorpus)) {
+            std::fprintf(stderr, "the corpus could not be made\n");
+            return 2;
+        }
+        path = ownCorpus;
+    }
+    struct stat info{};
+    if (stat(path.c_str(), &info) != 0) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 2;
+    }
+    const double fileBytes = double(info.st_size);
+    const Times iconv = iconvTimes(path);
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    YesUi ui;
+    ui.folder = folder.path() + QLatin1Char('/');
+    TMainForm form(ui);
+    TProgressForm progress(ui);
+    ProgressForm = &progress;
+    form.show();
+    QApplication::processEvents();
+
+    const Times load = measure([&] {
+        form.LoadDocument(QString::fromStdString(path));
+        QApplication::processEvents();  // painted, status shown
+    });
+    rusage afterLoad{};
+    getrusage(RUSAGE_SELF, &afterLoad);
+    const double loadPeakBytes = double(afterLoad.ru_maxrss) * 1024.0;
+    const long lines = form.MainEdit->lineCountOfText();
+    const std::size_t sizeBefore = form.MainEdit->utf8().size();
+
+    form.EditAddLeft->setText(QStringLiteral("> "));
+    form.cbAddLeft->setChecked(true);
+    form.EditAddRight->clear();
+    form.rbAddAll->setChecked(true);
+    const Times run = measure([&] { form.ActionDoAddsExecute(form.ActionDoAdds); });
+
+    const std::string_view after = form.MainEdit->utf8();
+    const bool correct = after.size() == sizeBefore + 2 * std::size_t(lines) && after.substr(0, 2) == "> ";
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakBytes = double(usage.ru_maxrss) * 1024.0;
+    ProgressForm = nullptr;
+    form.setModified(false);
+    if (!ownCorpus.empty())
+        std::remove(ownCorpus.c_str());
+
+    const double loadRatio = load.wall / iconv.wall;
+    const double runRatio = run.wall / iconv.wall;
+    const double memoryRatio = peakBytes / fileBytes;
+    std::printf("runs_gui: %ld lines, %.1f MB%s\n", lines, fileBytes / 1e6, ownCorpus.empty() ? " (given file)" : "");
+    std::printf("  iconv CP932 -> UTF-8  %7.3f s wall  %7.3f s cpu  (median of 5)\n", iconv.wall, iconv.cpu);
+    std::printf("  load                  %7.3f s wall  %7.3f s cpu  %5.2fx iconv (cpu %5.2fx)  target <= %.1fx  %s\n",
+                load.wall, load.cpu, loadRatio, load.cpu / iconv.cpu, kTimeTarget,
+                met(loadRatio, kTimeTarget) ? "met" : "MISSED");
+    std::printf("  addition run, whole   %7.3f s wall  %7.3f s cpu  %5.2fx iconv (cpu %5.2fx)  target <= %.1fx  %s\n",
+                run.wall, run.cpu, runRatio, run.cpu / iconv.cpu, kTimeTarget,
+                met(runRatio, kTimeTarget) ? "met" : "MISSED");
+    std::printf("  peak memory, loaded   %7.1f MB  %5.2fx the file\n", loadPeakBytes / 1e6, loadPeakBytes / fileBytes);
+    std::printf("  peak memory           %7.1f MB  %5.2fx the file  target <= %.1fx  %s\n", peakBytes / 1e6,
+                memoryRatio, kMemoryTarget, met(memoryRatio, kMemoryTarget) ? "met" : "MISSED");
+    if (!correct)
+        std::printf("  WRONG RESULT: the text does not hold the added heads\n");
+    const bool allMet = met(loadRatio, kTimeTarget) && met(runRatio, kTimeTarget) && met(memoryRatio, kMemoryTarget);
+    return correct && allMet ? 0 : 1;
+}
