@@ -80,11 +80,18 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
             [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
                 if (type & SC_MOD_INSERTTEXT) {
                     modified_ = true;
-                    emit textModified(position, std::string_view(text, std::size_t(length)), true);
+                    const std::string_view piece(text, std::size_t(length));
+                    tally_.inserted(byteAt(position - 1), piece, byteAt(position + length));
+                    emit textModified(position, piece, true);
                 } else if (type & SC_MOD_BEFOREDELETE) {
-                    // The deleted text is read while it is still in the buffer.
-                    const std::string_view all = utf8();
-                    emit textModified(position, all.substr(std::size_t(position), std::size_t(length)), false);
+                    // The deleted text is read while it is still in the buffer; a range
+                    // pointer moves the buffer's gap only locally, where the whole
+                    // buffer's pointer would move it to the end on every deletion.
+                    const auto* data = reinterpret_cast<const char*>(SendScintilla(
+                        SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), static_cast<long>(length)));
+                    const std::string_view piece(data, std::size_t(length));
+                    tally_.deleted(byteAt(position - 1), piece, byteAt(position + length));
+                    emit textModified(position, piece, false);
                 } else if (type & SC_MOD_DELETETEXT) {
                     modified_ = true;
                 }
@@ -144,6 +151,13 @@ void TextEditor::replaceUtf8(qint64 from, qint64 to, std::string_view text)
 void TextEditor::forgetUndo()
 {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+int TextEditor::byteAt(qint64 position) const
+{
+    if (position < 0 || position >= SendScintilla(SCI_GETLENGTH))
+        return TextTally::kNoByte;
+    return static_cast<int>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(position)) & 0xFF);
 }
 
 int TextEditor::lineCountOfText() const

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "text/cp932.h"
+#include "text/text_tally.h"
 
 namespace hemlet {
 
@@ -42,6 +43,9 @@ public:
     // Line view: a final line break starts no further line; an empty text has none.
     int lineCountOfText() const;
 
+    // The text's code page 932 size and lines, kept up to date edit by edit.
+    const TextTally& tally() const { return tally_; }
+
 signals:
     // Raised on every caret or selection move and every change of the text.
     void selectionOrTextChanged();
@@ -51,8 +55,11 @@ signals:
 
 private:
     void onNotify(struct SCNotification* notification);
+    // The byte at an editor position, or TextTally::kNoByte outside the text.
+    int byteAt(qint64 position) const;
 
     bool modified_ = false;
+    TextTally tally_;
 };
 
 }  // namespace hemlet
