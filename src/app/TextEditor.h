@@ -44,22 +44,30 @@ public:
     int lineCountOfText() const;
 
     // The text's code page 932 size and lines, kept up to date edit by edit.
-    const TextTally& tally() const { return tally_; }
+    const TextTally& tally();
 
 signals:
     // Raised on every caret or selection move and every change of the text.
     void selectionOrTextChanged();
     // The text changed: position in the UTF-8 buffer, the text inserted or
-    // deleted (bytes of UTF-8, valid only during the call), and whether it was an insertion.
+    // deleted (bytes of UTF-8, valid only during the call), and whether it was an
+    // insertion. Deletions are reported just before they happen; insertions once
+    // they are in the buffer, at the latest before the next change or when the
+    // tally is read.
     void textModified(qint64 position, std::string_view utf8, bool inserted);
 
 private:
     void onNotify(struct SCNotification* notification);
+    // Counts (and reports) the last insertion, now that its text is in the buffer.
+    void settleInsertion();
+    std::string_view range(qint64 position, qint64 length) const;
     // The byte at an editor position, or TextTally::kNoByte outside the text.
     int byteAt(qint64 position) const;
 
     bool modified_ = false;
     TextTally tally_;
+    struct Insertion { qint64 position; qint64 length; };
+    std::optional<Insertion> pendingInsertion_;
 };
 
 }  // namespace hemlet

@@ -279,29 +279,31 @@ Recount recount(const TextEditor& editor)
     return {static_cast<long long>(cp932::byteLength(normalized)), editor.lineCountOfText()};
 }
 
+std::string utf8Of(char32_t c)
+{
+    std::string s;
+    if (c < 0x80) {
+        s += char(c);
+    } else if (c < 0x800) {
+        s += char(0xC0 | c >> 6);
+        s += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += char(0xE0 | c >> 12);
+        s += char(0x80 | (c >> 6 & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | c >> 18);
+        s += char(0x80 | (c >> 12 & 0x3F));
+        s += char(0x80 | (c >> 6 & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
 TEST_F(CaretStatus, KeptCountsEqualAFullRecountAfterRandomEdits)
 {
     auto& f = makeForm();
     TextEditor& e = *f.MainEdit;
-    const auto utf8Of = [](char32_t c) {
-        std::string s;
-        if (c < 0x80) {
-            s += char(c);
-        } else if (c < 0x800) {
-            s += char(0xC0 | c >> 6);
-            s += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += char(0xE0 | c >> 12);
-            s += char(0x80 | (c >> 6 & 0x3F));
-            s += char(0x80 | (c & 0x3F));
-        } else {
-            s += char(0xF0 | c >> 18);
-            s += char(0x80 | (c >> 12 & 0x3F));
-            s += char(0x80 | (c >> 6 & 0x3F));
-            s += char(0x80 | (c & 0x3F));
-        }
-        return s;
-    };
     const std::string alphabet[] = {
         "a", " ", "\r", "\n", "\r\n", utf8Of(U'あ'), utf8Of(U'漢'), utf8Of(U'ｱ'), utf8Of(U'😀'),
         utf8Of(cp932::kBrokenByteBase + 0x80), utf8Of(cp932::kBrokenByteBase + 0xA1),
@@ -322,30 +324,24 @@ TEST_F(CaretStatus, KeptCountsEqualAFullRecountAfterRandomEdits)
             s += alphabet[pick(long(std::size(alphabet)) - 1)];
         return s;
     };
-
-    e.setBytes("start\r\n\x82\xa0\x85\x40\r");
-    for (int step = 0; step < 400; ++step) {
-        SCOPED_TRACE(step);
+    // One edit of every kind the editor knows: insertion, deletion, a replaced
+    // selection, undo, redo, a reload, and the keys that delete.
+    const auto edit = [&] {
         const long length = e.SendScintilla(Sci::SCI_GETLENGTH);
         switch (pick(9)) {
-        case 0: case 1: case 2: {
-            const std::string s = piece();
-            e.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(boundary(pick(length))), s.c_str());
+        case 0: case 1: case 2:
+            e.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(boundary(pick(length))), piece().c_str());
             break;
-        }
         case 3: case 4: {
             const long from = boundary(pick(length));
             const long to = boundary(std::min(length, from + pick(8)));
             e.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(from), to - from);
             break;
         }
-        case 5: {
-            const long a = boundary(pick(length));
-            const long b = boundary(pick(length));
-            e.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(a), b);
+        case 5:
+            e.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(boundary(pick(length))), boundary(pick(length)));
             e.SendScintilla(Sci::SCI_REPLACESEL, piece().c_str());
             break;
-        }
         case 6: e.SendScintilla(Sci::SCI_UNDO); break;
         case 7: e.SendScintilla(Sci::SCI_REDO); break;
         case 8: {
@@ -355,21 +351,38 @@ TEST_F(CaretStatus, KeptCountsEqualAFullRecountAfterRandomEdits)
             e.setBytes(bytes);
             break;
         }
-        default: {
+        default:
             e.SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(boundary(pick(length))));
             QTest::keyClick(&e, Qt::Key_Backspace);
             QTest::keyClick(&e, Qt::Key_Delete);
             break;
         }
-        }
+    };
+    // The editor's reports of its changes, replayed on a copy of its text.
+    std::string replayed = std::string(e.utf8());
+    const auto replay = QObject::connect(&e, &TextEditor::textModified, [&](qint64 at, std::string_view utf8, bool inserted) {
+        if (inserted)
+            replayed.insert(std::size_t(at), utf8);
+        else
+            replayed.erase(std::size_t(at), utf8.size());
+    });
+
+    e.setBytes("start\r\n\x82\xa0\x85\x40\r");
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        // Often several edits come before the counts are read again.
+        for (long n = 1 + pick(2); n > 0; --n)
+            edit();
         const Recount want = recount(e);
         ASSERT_EQ(e.tally().bytes(), want.bytes);
         ASSERT_EQ(e.tally().lines(), want.lines);
+        ASSERT_EQ(replayed, e.utf8());
         if (step % 50 == 0) {
             QApplication::processEvents();
             EXPECT_EQ(panel(1), "全" + std::to_string(want.lines) + "行 " + std::to_string(want.bytes) + "文字");
         }
     }
+    QObject::disconnect(replay);
 }
 
 }  // namespace
