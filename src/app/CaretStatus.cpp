@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
-#include <string>
+#include <string_view>
 
 #include "app/MainUnit.h"
 #include "app/TextEditor.h"
@@ -27,11 +27,11 @@ void TMainForm::UpdateStatusBar()
     const long lineStart = MainEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
 
     // The column is in code page 932 bytes like every figure of the program, so
-    // the line's head is measured; a copy leaves the editor's buffer where it is.
-    std::string head(static_cast<std::size_t>(position - lineStart) + 1, '\0');
-    MainEdit->SendScintilla(Sci::SCI_GETTEXTRANGE, lineStart, position, head.data());
-    head.pop_back();
-    const std::size_t column = cp932::byteLength(head) + 1;
+    // the line's head is measured (the range pointer moves the editor's buffer
+    // gap only when it lies inside that head, and then only within it).
+    const auto* head = reinterpret_cast<const char*>(MainEdit->SendScintilla(
+        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart), position - lineStart));
+    const std::size_t column = cp932::byteLength(std::string_view(head, std::size_t(position - lineStart))) + 1;
 
     // The text's figures come from the tally the editor keeps edit by edit, so
     // a refresh costs the same in a short text and in a long one.

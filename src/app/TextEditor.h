@@ -46,14 +46,17 @@ public:
     // The text's code page 932 size and lines, kept up to date edit by edit.
     const TextTally& tally();
 
+    // QScintilla's own change signals (textChanged, linesChanged) stay silent:
+    // the editor takes only the notifications that come before a change (see the
+    // constructor). These two signals tell every change.
 signals:
     // Raised on every caret or selection move and every change of the text.
     void selectionOrTextChanged();
     // The text changed: position in the UTF-8 buffer, the text inserted or
     // deleted (bytes of UTF-8, valid only during the call), and whether it was an
     // insertion. Deletions are reported just before they happen; insertions once
-    // they are in the buffer, at the latest before the next change or when the
-    // tally is read.
+    // they are in the buffer, at the latest before the next change, the next
+    // selectionOrTextChanged or the next reading of the tally.
     void textModified(qint64 position, std::string_view utf8, bool inserted);
 
 private:
