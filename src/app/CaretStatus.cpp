@@ -1,11 +1,18 @@
 // Caret status bar and the edit commands.
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
+
+#include <string_view>
 
 #include "app/MainUnit.h"
 #include "app/TextEditor.h"
+#include "processing/gui/ProgressUnit.h"
+#include "text/cp932.h"
 
 namespace hemlet {
+
+using namespace Qt::Literals::StringLiterals;
 
 void TMainForm::connectCaretStatus()
 {
@@ -14,20 +21,62 @@ void TMainForm::connectCaretStatus()
 
 void TMainForm::UpdateStatusBar()
 {
-    const long position = MainEdit->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    const long line = MainEdit->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    using Sci = QsciScintillaBase;
+    const long position = MainEdit->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    const long line = MainEdit->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    const long lineStart = MainEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+
+    // The column is in code page 932 bytes like every figure of the program, so
+    // the line's head is measured (the range pointer moves the editor's buffer
+    // gap only when it lies inside that head, and then only within it).
+    const auto* head = reinterpret_cast<const char*>(MainEdit->SendScintilla(
+        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart), position - lineStart));
+    const std::size_t column = cp932::byteLength(std::string_view(head, std::size_t(position - lineStart))) + 1;
+
+    // The text's figures come from the tally the editor keeps edit by edit, so
+    // a refresh costs the same in a short text and in a long one.
+    const TextTally& tally = MainEdit->tally();
+    StatusPanels[0]->setText(u"%1行 %2桁"_s.arg(line + 1).arg(column));
+    StatusPanels[1]->setText(u"全%1行 %2文字"_s.arg(tally.lines()).arg(tally.bytes()));
+    StatusPanels[2]->setText(QString());
     CaretLineNumber = static_cast<std::int32_t>(line + 1);
 }
 
 void TMainForm::MainEditSelectionChange(QObject*)
 {
+    // During a fast-mode run nothing here may cost time; before the progress
+    // dialog exists fast mode counts as off.
+    if (ProgressForm && ProgressForm->cbMoreSpeed->isChecked())
+        return;
     UpdateStatusBar();
+    const bool hasText = MainEdit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0;
+    ActionSave->setEnabled(hasText);
+    ActionSaveAs->setEnabled(hasText);
 }
 
-void TMainForm::ActionEditCutExecute(QObject*) {}
-void TMainForm::ActionEditCopyExecute(QObject*) {}
-void TMainForm::ActionEditPasteExecute(QObject*) {}
-void TMainForm::ActionEditSelectAllExecute(QObject*) {}
-void TMainForm::ActionEditUndoExecute(QObject*) {}
+void TMainForm::ActionEditCutExecute(QObject*)
+{
+    MainEdit->cut();
+}
+
+void TMainForm::ActionEditCopyExecute(QObject*)
+{
+    MainEdit->copy();
+}
+
+void TMainForm::ActionEditPasteExecute(QObject*)
+{
+    MainEdit->paste();
+}
+
+void TMainForm::ActionEditSelectAllExecute(QObject*)
+{
+    MainEdit->selectAll();
+}
+
+void TMainForm::ActionEditUndoExecute(QObject*)
+{
+    MainEdit->undo();
+}
 
 }  // namespace hemlet

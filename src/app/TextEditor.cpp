@@ -1,5 +1,6 @@
 #include "app/TextEditor.h"
 
+#include <QAccessibleWidget>
 #include <QFont>
 #include <Qsci/qscicommandset.h>
 
@@ -70,10 +71,24 @@ void normalizeLineBreaks(std::string& bytes)
     }
 }
 
+// QScintilla's own accessible for its editor turns every caret move into a walk
+// over the text from its start (for a character offset), so a long text would
+// crawl; the editor is offered to assistive technology as a plain widget.
+QAccessibleInterface* plainEditorAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(TextEditor::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
 }  // namespace
 
 TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
 {
+    // Installed after QScintilla's factory, so asked first.
+    static const bool plainAccessible = (QAccessible::installFactory(plainEditorAccessible), true);
+    Q_UNUSED(plainAccessible);
+
     setUtf8(true);
     setEolMode(QsciScintilla::EolWindows);
     setWrapMode(QsciScintilla::WrapNone);
@@ -112,20 +127,28 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
         SendScintilla(SCI_SETREPRESENTATION, utf8Of(pair.reserved).c_str(), utf8Of(pair.character).c_str());
 
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        settleInsertion();
         if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
             emit selectionOrTextChanged();
     });
+    // Only the notifications that come before a change reach the window: for
+    // the ones after it, QScintilla's own handler (which tells assistive
+    // technology a character offset) walks the text from its start, so every
+    // keystroke and every line a run replaces would cost time growing with the
+    // text. Before an insertion its text is not given, so it is read once it
+    // is in the buffer: at the next change or when the tally is asked for.
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
-                if (type & SC_MOD_INSERTTEXT) {
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                settleInsertion();
+                if (type & SC_MOD_BEFOREINSERT) {
                     modified_ = true;
-                    emit textModified(position, std::string_view(text, std::size_t(length)), true);
+                    pendingInsertion_ = {position, length};
                 } else if (type & SC_MOD_BEFOREDELETE) {
-                    // The deleted text is read while it is still in the buffer.
-                    const std::string_view all = utf8();
-                    emit textModified(position, all.substr(std::size_t(position), std::size_t(length)), false);
-                } else if (type & SC_MOD_DELETETEXT) {
                     modified_ = true;
+                    const std::string_view piece = range(position, length);
+                    tally_.deleted(byteAt(position - 1), piece, byteAt(position + length));
+                    emit textModified(position, piece, false);
                 }
             });
 }
@@ -171,6 +194,39 @@ void TextEditor::replaceUtf8(qint64 from, qint64 to, std::string_view text)
 void TextEditor::forgetUndo()
 {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+const TextTally& TextEditor::tally()
+{
+    settleInsertion();
+    return tally_;
+}
+
+void TextEditor::settleInsertion()
+{
+    if (!pendingInsertion_)
+        return;
+    const auto [position, length] = *pendingInsertion_;
+    pendingInsertion_.reset();
+    const std::string_view piece = range(position, length);
+    tally_.inserted(byteAt(position - 1), piece, byteAt(position + length));
+    emit textModified(position, piece, true);
+}
+
+std::string_view TextEditor::range(qint64 position, qint64 length) const
+{
+    // A range pointer moves the buffer's gap only locally, where the whole
+    // buffer's pointer would move it to the end.
+    const auto* data = reinterpret_cast<const char*>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), static_cast<long>(length)));
+    return {data, static_cast<std::size_t>(length)};
+}
+
+int TextEditor::byteAt(qint64 position) const
+{
+    if (position < 0 || position >= SendScintilla(SCI_GETLENGTH))
+        return TextTally::kNoByte;
+    return static_cast<int>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(position)) & 0xFF);
 }
 
 int TextEditor::lineCountOfText() const

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "text/cp932.h"
+#include "text/text_tally.h"
 
 namespace hemlet {
 
@@ -43,17 +44,34 @@ public:
     // Line view: a final line break starts no further line; an empty text has none.
     int lineCountOfText() const;
 
+    // The text's code page 932 size and lines, kept up to date edit by edit.
+    const TextTally& tally();
+
+    // QScintilla's own change signals (textChanged, linesChanged) stay silent:
+    // the editor takes only the notifications that come before a change (see the
+    // constructor). These two signals tell every change.
 signals:
     // Raised on every caret or selection move and every change of the text.
     void selectionOrTextChanged();
     // The text changed: position in the UTF-8 buffer, the text inserted or
-    // deleted (bytes of UTF-8, valid only during the call), and whether it was an insertion.
+    // deleted (bytes of UTF-8, valid only during the call), and whether it was an
+    // insertion. Deletions are reported just before they happen; insertions once
+    // they are in the buffer, at the latest before the next change, the next
+    // selectionOrTextChanged or the next reading of the tally.
     void textModified(qint64 position, std::string_view utf8, bool inserted);
 
 private:
     void onNotify(struct SCNotification* notification);
+    // Counts (and reports) the last insertion, now that its text is in the buffer.
+    void settleInsertion();
+    std::string_view range(qint64 position, qint64 length) const;
+    // The byte at an editor position, or TextTally::kNoByte outside the text.
+    int byteAt(qint64 position) const;
 
     bool modified_ = false;
+    TextTally tally_;
+    struct Insertion { qint64 position; qint64 length; };
+    std::optional<Insertion> pendingInsertion_;
 };
 
 }  // namespace hemlet

@@ -1,0 +1,172 @@
+// The time of a typed character with its status refresh, in the 1,000,000-line
+// corpus and in a ten-line text: typing in a long text must feel like typing in
+// a short one (target: the ratio at most 2).
+//
+// Each keystroke is a key event sent to the editor followed by one pass of the
+// event loop, which paints the editor; the paint raises the editor's update
+// notification and so the status refresh, as in the running program.
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/MainUnit.h"
+#include "app/TextEditor.h"
+#include "corpus.h"
+#include "text/cp932.h"
+
+namespace {
+
+using hemlet::Answer;
+using Sci = QsciScintillaBase;
+using Clock = std::chrono::steady_clock;
+
+// Nothing in this benchmark asks anything; a box would get its default answer.
+class QuietUi : public hemlet::Ui {
+public:
+    Answer messageBox(QWidget*, const hemlet::BoxRequest& request) override { return request.defaultButton; }
+    std::optional<QString> fileDialog(QWidget*, const hemlet::FileDialogRequest&) override { return std::nullopt; }
+    void openWithDesktop(QWidget*, const QUrl&) override {}
+    QString programFolder() const override { return QStringLiteral("/nonexistent-hemlet-folder/"); }
+};
+
+// Stands in for the corpus while its generator is not there: lines of mixed
+// ASCII and double-byte text, about 75 bytes each, CR LF breaks.
+std::string standInText(std::size_t lines)
+{
+    static const char* const pieces[] = {"Hemlet ", "\x82\xa0\x82\xa2\x82\xa4 ", "\x83\x4a\x83\x5e\x83\x4a\x83\x69 ",
+                                         "\x8a\xbf\x8e\x9a ", "\x95\x5c\x83\x5c ", "\x81\x40", "\xb1\xb2\xb3 ", "\t"};
+    std::string text;
+    text.reserve(lines * 78);
+    std::uint64_t state = 932;
+    for (std::size_t i = 0; i < lines; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::size_t count = (state >> 33) % 18;
+        for (std::size_t k = 0; k < count; ++k)
+            text += pieces[(state >> (k % 24 + 8)) % std::size(pieces)];
+        text += "\r\n";
+    }
+    return text;
+}
+
+void sendKey(QWidget* to, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &release);
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+struct Figures {
+    double typeMs;     // a typed character, its paint and its status refresh
+    double deleteMs;   // the same for a Backspace
+    double refreshUs;  // the selection-change handler alone
+};
+
+Figures measure(hemlet::TMainForm& form, const std::string& text, int rounds)
+{
+    hemlet::TextEditor* edit = form.MainEdit;
+    edit->setBytes(text);
+    // The caret at the end of a line in the middle of the text.
+    const long lines = edit->SendScintilla(Sci::SCI_GETLINECOUNT);
+    edit->SendScintilla(Sci::SCI_GOTOPOS,
+                        static_cast<unsigned long>(edit->SendScintilla(Sci::SCI_GETLINEENDPOSITION, lines / 2UL)));
+    QApplication::processEvents();
+    // The first edit moves the editor's buffer gap to the caret once; not timed.
+    for (int i = 0; i < 20; ++i) {
+        sendKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QApplication::processEvents();
+    }
+
+    std::vector<double> typed, deleted, refresh;
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = Clock::now();
+        sendKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QApplication::processEvents();
+        const auto t1 = Clock::now();
+        typed.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = Clock::now();
+        sendKey(edit, Qt::Key_Backspace, QString());
+        QApplication::processEvents();
+        const auto t1 = Clock::now();
+        deleted.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = Clock::now();
+        form.MainEditSelectionChange(edit);
+        const auto t1 = Clock::now();
+        refresh.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    return {median(typed), median(deleted), median(refresh)};
+}
+
+Figures better(const Figures& a, const Figures& b)
+{
+    return {std::min(a.typeMs, b.typeMs), std::min(a.deleteMs, b.deleteMs), std::min(a.refreshUs, b.refreshUs)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Keystrokes per measurement; the median of them is shown.
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+
+    std::string big = hemlet::bench::makeCorpus(1'000'000);
+    const bool standIn = big.empty();
+    if (standIn)
+        big = standInText(1'000'000);
+    std::string small;
+    for (int i = 0; i < 10; ++i)
+        small += "\x82\xb1\x82\xea\x82\xcd line " + std::to_string(i + 1) + "\r\n";
+
+    QuietUi ui;
+    hemlet::TMainForm form(ui);
+    form.resize(800, 600);
+    form.show();
+    QApplication::processEvents();
+
+    // Two passes over each text, alternating, and the better of each: a
+    // shared machine's noise should not decide the ratio.
+    Figures shortText = measure(form, small, rounds);
+    Figures longText = measure(form, big, rounds);
+    shortText = better(shortText, measure(form, small, rounds));
+    longText = better(longText, measure(form, big, rounds));
+    const double ratio = longText.typeMs / shortText.typeMs;
+
+    // What one refresh would cost if it counted the whole text again.
+    const auto t0 = Clock::now();
+    const std::size_t recount = hemlet::cp932::byteLength(form.MainEdit->utf8());
+    const double recountMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+
+    std::printf("typing: %s text of %.1f MB\n", standIn ? "stand-in 1,000,000-line" : "1,000,000-line corpus",
+                big.size() / 1e6);
+    std::printf("typing: typed character with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, "
+                "ratio %.2f (target at most 2: %s)\n",
+                shortText.typeMs, longText.typeMs, ratio, ratio <= 2.0 ? "met" : "missed");
+    std::printf("typing: Backspace with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, ratio %.2f\n",
+                shortText.deleteMs, longText.deleteMs, longText.deleteMs / shortText.deleteMs);
+    std::printf("typing: status refresh alone: %.1f us in 10 lines, %.1f us in 1,000,000 lines "
+                "(a full recount of %zu bytes would take %.1f ms)\n",
+                shortText.refreshUs, longText.refreshUs, recount, recountMs);
+    std::printf("typing: medians of %d keystrokes each, the better of two passes\n", rounds);
+
+    form.setModified(false);
+    return 0;
+}

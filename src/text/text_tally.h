@@ -1,0 +1,45 @@
+// The size of a UTF-8 text the way the program reports it: code page 932
+// bytes with every line break counted as CR LF, and its lines.
+//
+// The tally follows the pieces inserted into and deleted from the text, so
+// reading it costs nothing that grows with the text. Pieces are whole
+// characters (the editor never splits one).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace hemlet {
+
+class TextTally {
+public:
+    // Stands for the start or the end of the text where a neighbouring byte is asked for.
+    static constexpr int kNoByte = -1;
+
+    // The tally of a whole text, counted from scratch.
+    static TextTally of(std::string_view utf8);
+
+    // utf8 now stands between the bytes before and after it (kNoByte at an end).
+    // The neighbours matter because CR and LF pair up into one break across pieces.
+    void inserted(int before, std::string_view utf8, int after);
+    // utf8, still between the bytes before and after it, is about to go.
+    void deleted(int before, std::string_view utf8, int after);
+
+    // Code page 932 bytes; each line break (CR LF, a lone CR, a lone LF) counts
+    // 2, and a character code page 932 cannot hold counts 1 (as cp932::byteLength).
+    std::int64_t bytes() const { return content_ + 2 * breaks(); }
+    // A final line break starts no further line; an empty text has none.
+    std::int64_t lines() const { return breaks() + (openLastLine_ ? 1 : 0); }
+
+private:
+    std::int64_t breaks() const { return returns_ + feeds_ - pairs_; }
+    void change(int before, std::string_view utf8, int after, int sign);
+
+    std::int64_t content_ = 0;  // bytes of everything but CR and LF
+    std::int64_t returns_ = 0;  // CR
+    std::int64_t feeds_ = 0;    // LF
+    std::int64_t pairs_ = 0;    // CR directly followed by LF: one break, not two
+    bool openLastLine_ = false; // the text ends with something other than a break
+};
+
+}  // namespace hemlet

@@ -1,0 +1,216 @@
+#include "text/text_tally.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/cp932.h"
+
+namespace hemlet {
+namespace {
+
+using cp932::kBrokenByteBase;
+using cp932::kNonStandardPairBase;
+
+std::string utf8Of(std::u32string_view text)
+{
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+struct WholeCase {
+    const char* name;
+    std::u32string text;
+    std::int64_t bytes;
+    std::int64_t lines;
+};
+
+TEST(TextTally, CountsWholeTexts)
+{
+    const WholeCase cases[] = {
+        {"empty text", U"", 0, 0},
+        {"final break starts no line", U"abc\r\n", 5, 1},
+        {"two lines without a final break", U"ab\r\ncd", 6, 2},
+        {"full-width characters count two", U"あい", 4, 1},
+        {"half-width katakana counts one", U"ｱｲ", 2, 1},
+        {"lone LF counts as CR LF", U"a\nb", 4, 2},
+        {"lone CR counts as CR LF", U"a\rb", 4, 2},
+        {"LF then CR are two breaks", U"\n\r", 4, 2},
+        {"CR before CR LF: two breaks", U"a\r\r\n", 5, 2},
+        {"only a break: one empty line", U"\r\n", 2, 1},
+        {"broken byte counts one", {kBrokenByteBase + 0x80, kBrokenByteBase + 0xFD}, 2, 1},
+        {"non-standard pair counts two", {kNonStandardPairBase + 0xEEEF}, 2, 1},
+        {"unencodable counts one", {U'😀', kBrokenByteBase + 0xA1}, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextTally tally = TextTally::of(utf8Of(c.text));
+        EXPECT_EQ(tally.bytes(), c.bytes);
+        EXPECT_EQ(tally.lines(), c.lines);
+    }
+}
+
+// One edit at a seam where CR and LF meet: the tally after it must equal the
+// tally of the resulting text counted whole.
+struct SeamCase {
+    const char* name;
+    std::string before;  // the text before the edit
+    std::size_t at;
+    std::string piece;
+    bool insert;  // otherwise the piece at `at` is deleted
+};
+
+int byteAt(const std::string& text, std::ptrdiff_t i)
+{
+    return i < 0 || i >= static_cast<std::ptrdiff_t>(text.size()) ? TextTally::kNoByte
+                                                                  : static_cast<unsigned char>(text[std::size_t(i)]);
+}
+
+TEST(TextTally, FollowsEditsWhereBreaksPairUp)
+{
+    const SeamCase cases[] = {
+        {"LF after a CR joins it", "a\rb", 2, "\n", true},
+        {"text between CR and LF splits them", "a\r\nb", 2, "x", true},
+        {"deleting between CR and LF joins them", "a\rx\nb", 2, "x", false},
+        {"deleting the LF of a pair leaves a lone CR", "a\r\nb", 2, "\n", false},
+        {"piece ending in CR before an LF", "a\nb", 1, "x\r", true},
+        {"piece starting with LF after a CR", "a\rb", 2, "\nx", true},
+        {"typing at the end of a closed text", "ab\r\n", 4, "c", true},
+        {"breaking the last line", "ab", 2, "\r\n", true},
+        {"deleting the last line", "ab\r\ncd", 4, "cd", false},
+        {"deleting the final break", "ab\r\n", 2, "\r\n", false},
+        {"deleting everything", "a\r\n", 0, "a\r\n", false},
+        {"inserting into an empty text", "", 0, "\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextTally tally = TextTally::of(c.before);
+        std::string after = c.before;
+        if (c.insert) {
+            after.insert(c.at, c.piece);
+            tally.inserted(byteAt(after, std::ptrdiff_t(c.at) - 1), c.piece, byteAt(after, std::ptrdiff_t(c.at + c.piece.size())));
+        } else {
+            ASSERT_EQ(c.before.substr(c.at, c.piece.size()), c.piece);
+            tally.deleted(byteAt(c.before, std::ptrdiff_t(c.at) - 1), c.piece,
+                          byteAt(c.before, std::ptrdiff_t(c.at + c.piece.size())));
+            after.erase(c.at, c.piece.size());
+        }
+        const TextTally whole = TextTally::of(after);
+        EXPECT_EQ(tally.bytes(), whole.bytes());
+        EXPECT_EQ(tally.lines(), whole.lines());
+    }
+}
+
+// The characters of the random texts with their code page 932 sizes, written
+// out here so that the recount does not lean on the code under test.
+struct Sized {
+    char32_t c;
+    int bytes;  // 0 for CR and LF, which the recount pairs itself
+};
+
+const Sized kAlphabet[] = {
+    {U'a', 1}, {U' ', 1}, {U'\r', 0}, {U'\n', 0}, {U'\r', 0}, {U'\n', 0}, {U'あ', 2}, {U'漢', 2},
+    {U'ｱ', 1}, {U'😀', 1}, {kBrokenByteBase + 0x80, 1}, {kBrokenByteBase + 0xFF, 1},
+    {kBrokenByteBase + 0xA1, 1}, {kNonStandardPairBase + 0xEEEF, 2},
+};
+
+struct Recount {
+    std::int64_t bytes = 0;
+    std::int64_t lines = 0;
+};
+
+Recount recount(const std::vector<Sized>& text)
+{
+    Recount r;
+    bool open = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i].c;
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\n' && i > 0 && text[i - 1].c == U'\r')
+                continue;  // the second half of CR LF
+            r.bytes += 2;
+            ++r.lines;
+            open = false;
+        } else {
+            r.bytes += text[i].bytes;
+            open = true;
+        }
+    }
+    if (open)
+        ++r.lines;
+    return r;
+}
+
+std::string utf8Of(const std::vector<Sized>& text, std::size_t from, std::size_t to)
+{
+    std::u32string points;
+    for (std::size_t i = from; i < to; ++i)
+        points += text[i].c;
+    return utf8Of(points);
+}
+
+int neighbour(const std::vector<Sized>& text, std::ptrdiff_t i)
+{
+    if (i < 0 || i >= static_cast<std::ptrdiff_t>(text.size()))
+        return TextTally::kNoByte;
+    const std::string bytes = utf8Of(text, std::size_t(i), std::size_t(i) + 1);
+    // The byte touching the piece: the last one before it, the first one after it.
+    return static_cast<unsigned char>(bytes.back());
+}
+
+int firstByteAfter(const std::vector<Sized>& text, std::size_t i)
+{
+    if (i >= text.size())
+        return TextTally::kNoByte;
+    return static_cast<unsigned char>(utf8Of(text, i, i + 1).front());
+}
+
+TEST(TextTally, RandomEditsMatchAFullRecount)
+{
+    std::mt19937 random(932);
+    std::vector<Sized> text;
+    TextTally tally;
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(random); };
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(step);
+        const std::size_t at = pick(text.size());
+        if (text.empty() || pick(2) != 0) {
+            std::vector<Sized> piece;
+            for (std::size_t n = 1 + pick(5); n > 0; --n)
+                piece.push_back(kAlphabet[pick(std::size(kAlphabet) - 1)]);
+            text.insert(text.begin() + std::ptrdiff_t(at), piece.begin(), piece.end());
+            tally.inserted(neighbour(text, std::ptrdiff_t(at) - 1), utf8Of(text, at, at + piece.size()),
+                           firstByteAfter(text, at + piece.size()));
+        } else {
+            const std::size_t to = std::min(text.size(), at + 1 + pick(6));
+            tally.deleted(neighbour(text, std::ptrdiff_t(at) - 1), utf8Of(text, at, to), firstByteAfter(text, to));
+            text.erase(text.begin() + std::ptrdiff_t(at), text.begin() + std::ptrdiff_t(to));
+        }
+        const Recount want = recount(text);
+        ASSERT_EQ(tally.bytes(), want.bytes);
+        ASSERT_EQ(tally.lines(), want.lines);
+    }
+}
+
+}  // namespace
+}  // namespace hemlet
