@@ -219,8 +219,8 @@ TEST_F(CaretStatus, EditCommandsHandTheirWorkToTheEditor)
 
 // Sets ProgressForm for the test's length; the global is null in the other tests.
 struct ProgressFormInPlace {
+    explicit ProgressFormInPlace(Ui& ui) : dialog(ui) { ProgressForm = &dialog; }
     TProgressForm dialog;
-    ProgressFormInPlace() { ProgressForm = &dialog; }
     ~ProgressFormInPlace() { ProgressForm = nullptr; }
     void setFastMode(bool on)
     {
@@ -233,7 +233,7 @@ struct ProgressFormInPlace {
 TEST_F(CaretStatus, FastModeLeavesTheStatusAndTheSaveCommandsAlone)
 {
     auto& f = makeForm();
-    ProgressFormInPlace progress;
+    ProgressFormInPlace progress(ui);
     place("a\r\nb\r\nc", 0, 0);
     ASSERT_EQ(f.CaretLineNumber, 1);  // the dialog exists, fast mode off: refreshed
 

@@ -197,7 +197,7 @@ TEST_F(FileCommands, TheDialogsOfferTheSixFilters)
     ui.chooseFile(std::nullopt);
     f.ActionOpen->trigger();
     ui.chooseFile(std::nullopt);
-    f.ActionSaveAs->trigger();
+    f.ActionSaveAsExecute(f.ActionSaveAs);  // disabled while the text is empty
     ASSERT_EQ(ui.fileDialogs().size(), 2u);
 
     const FileDialogRequest& open = ui.fileDialogs()[0];
@@ -248,13 +248,15 @@ TEST_F(FileCommands, SaveAsProposesTheNameAndFolderOfTheCurrentFile)
         {u"list.txt"_s, QString(), u"list.txt"_s},
         {u"sub/dir/名前 の.txt"_s, u"sub/dir"_s, u"名前 の.txt"_s},
     };
+    // The handler itself: with no text the command is disabled, as the caret status keeps it.
     auto& f = makeForm();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.current.toStdString());
         f.EditOpeningFileName->setText(c.current);
         f.SaveSucceeded = true;
         ui.chooseFile(std::nullopt);
-        f.ActionSaveAs->trigger();
+        f.ActionSaveAsExecute(f.ActionSaveAs);
+        ASSERT_FALSE(ui.fileDialogs().empty());
         const FileDialogRequest& request = ui.fileDialogs().back();
         EXPECT_EQ(request.directory, c.folder);
         EXPECT_EQ(request.fileName, c.name);
@@ -265,10 +267,10 @@ TEST_F(FileCommands, SaveAsProposesTheNameAndFolderOfTheCurrentFile)
     // Without a name the dialog starts where it last started, with no name.
     f.EditOpeningFileName->setText(u"/data/list.txt"_s);
     ui.chooseFile(std::nullopt);
-    f.ActionSaveAs->trigger();
+    f.ActionSaveAsExecute(f.ActionSaveAs);
     f.ActionNew->trigger();
     ui.chooseFile(std::nullopt);
-    f.ActionSaveAs->trigger();
+    f.ActionSaveAsExecute(f.ActionSaveAs);
     EXPECT_EQ(ui.fileDialogs().back().directory, u"/data"_s);
     EXPECT_EQ(ui.fileDialogs().back().fileName, QString());
     EXPECT_TRUE(ui.boxes().empty());
