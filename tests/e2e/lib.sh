@@ -24,13 +24,32 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$E2E_TMP/hemlet.log" ] && { echo "--- the program's output:" >&2; cat "$E2E_TMP/hemlet.log" >&2; }
+  exit 1
+}
 
 # Starts the program with the given arguments and waits for its main window.
+# A program that ended before showing any window is started once more: a busy
+# Xvfb now and then refuses a new client, and Qt gives up at once when it does.
 e2e_start() {
-  "$E2E_TMP/hemlet" "$@" >"$E2E_TMP/hemlet.log" 2>&1 &
-  HEMLET_PID=$!
-  E2E_WID=$(e2e_wait_window "^Hemlet$") || fail "no window titled Hemlet"
+  local attempt
+  for attempt in 1 2; do
+    "$E2E_TMP/hemlet" "$@" >"$E2E_TMP/hemlet.log" 2>&1 &
+    HEMLET_PID=$!
+    if E2E_WID=$(e2e_wait_window "^Hemlet$"); then
+      break
+    fi
+    if [ "$attempt" -eq 1 ] && ! kill -0 "$HEMLET_PID" 2>/dev/null; then
+      echo "warning: the program ended before showing a window; starting it again. Its output:" >&2
+      cat "$E2E_TMP/hemlet.log" >&2
+      HEMLET_PID=""
+      sleep 1
+      continue
+    fi
+    fail "no window titled Hemlet"
+  done
   xdotool windowactivate --sync "$E2E_WID" 2>/dev/null || xdotool windowfocus --sync "$E2E_WID"
   sleep 0.3
 }
@@ -41,6 +60,7 @@ e2e_start() {
 e2e_wait_window() {
   local wid name
   for _ in $(seq 150); do
+    kill -0 "$HEMLET_PID" 2>/dev/null || return 1
     for wid in $(xdotool search --all --pid "$HEMLET_PID" --onlyvisible --name '' 2>/dev/null); do
       name=$(xdotool getwindowname "$wid" 2>/dev/null) || continue
       if [[ $name =~ $1 ]]; then echo "$wid"; return 0; fi
