@@ -1,3 +1,4 @@
+#include "app/WidgetHelpers.h"
 #include "app/MainUnit.h"
 
 #include <QAction>
@@ -27,22 +28,6 @@ namespace hemlet {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QFont interfaceFont(int pixels = 12)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("sans-serif")});
-    font.setPixelSize(pixels);
-    return font;
-}
-
-template <class W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // A menu item bound to a command: it follows the command's caption (unless it
 // has its own), picture, key, enabled, visible and checked state, and runs it.
@@ -126,6 +111,27 @@ QWidget* row(const char* name)
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(4);
     return widget;
+}
+
+// The sunken frame of a page's target range: its three buttons form one group.
+QFrame* rangeGroup(const char* frameName, QRadioButton*& all, const char* allName, QRadioButton*& toEnd,
+                   const char* toEndName, QRadioButton*& toTop, const char* toTopName)
+{
+    auto* frame = named(new QFrame, frameName);
+    frame->setFrameShape(QFrame::Panel);
+    frame->setFrameShadow(QFrame::Sunken);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(4, 1, 4, 1);
+    all = named(new QRadioButton(u"全体"_s), allName);
+    toEnd = named(new QRadioButton(u"現在行以降"_s), toEndName);
+    toTop = named(new QRadioButton(u"現在行まで"_s), toTopName);
+    all->setChecked(true);
+    all->setToolTip(u"カーソル位置に関係なく最初から最後までを対象とします。"_s);
+    toEnd->setToolTip(u"カーソルのある行から開始して、ファイルの最後までを対象とします。"_s);
+    toTop->setToolTip(u"1行目からカーソルのある行までを対象とします。"_s);
+    for (auto* rb : {all, toEnd, toTop})
+        layout->addWidget(rb);
+    return frame;
 }
 
 }  // namespace
@@ -445,20 +451,7 @@ QWidget* TMainForm::createAdditionPage()
     PanelAdderSetsOptions = row("PanelAdderSetsOptions");
     auto* options = static_cast<QHBoxLayout*>(PanelAdderSetsOptions->layout());
     Label3 = named(new QLabel(u"対象(&A)："_s), "Label3");
-    PanelAddArea = named(new QFrame, "PanelAddArea");
-    PanelAddArea->setFrameShape(QFrame::Panel);
-    PanelAddArea->setFrameShadow(QFrame::Sunken);
-    auto* area = new QHBoxLayout(PanelAddArea);
-    area->setContentsMargins(4, 1, 4, 1);
-    rbAddAll = named(new QRadioButton(u"全体"_s), "rbAddAll");
-    rbAddToEnd = named(new QRadioButton(u"現在行以降"_s), "rbAddToEnd");
-    rbAddToTop = named(new QRadioButton(u"現在行まで"_s), "rbAddToTop");
-    rbAddAll->setChecked(true);
-    for (auto* rb : {rbAddAll, rbAddToEnd, rbAddToTop})
-        area->addWidget(rb);
-    rbAddAll->setToolTip(u"カーソル位置に関係なく最初から最後までを対象とします。"_s);
-    rbAddToEnd->setToolTip(u"カーソルのある行から開始して、ファイルの最後までを対象とします。"_s);
-    rbAddToTop->setToolTip(u"1行目からカーソルのある行までを対象とします。"_s);
+    PanelAddArea = rangeGroup("PanelAddArea", rbAddAll, "rbAddAll", rbAddToEnd, "rbAddToEnd", rbAddToTop, "rbAddToTop");
     Label3->setBuddy(rbAddAll);
     Label1 = named(new QLabel(u"除外："_s), "Label1");
     cbAddWithoutEmpty = named(new QCheckBox(u"空行(&E)"_s), "cbAddWithoutEmpty");
@@ -559,20 +552,7 @@ QWidget* TMainForm::createDeletionPage()
     auto* options = static_cast<QHBoxLayout*>(Panel4->layout());
     cbDelEmptyLine = named(new QCheckBox(u"空行を削除(&E)"_s), "cbDelEmptyLine");
     Label9 = named(new QLabel(u"対象(&A)："_s), "Label9");
-    PanelDelArea = named(new QFrame, "PanelDelArea");
-    PanelDelArea->setFrameShape(QFrame::Panel);
-    PanelDelArea->setFrameShadow(QFrame::Sunken);
-    auto* area = new QHBoxLayout(PanelDelArea);
-    area->setContentsMargins(4, 1, 4, 1);
-    rbDelAll = named(new QRadioButton(u"全体"_s), "rbDelAll");
-    rbDelToEnd = named(new QRadioButton(u"現在行以降"_s), "rbDelToEnd");
-    rbDelToTop = named(new QRadioButton(u"現在行まで"_s), "rbDelToTop");
-    rbDelAll->setChecked(true);
-    for (auto* rb : {rbDelAll, rbDelToEnd, rbDelToTop})
-        area->addWidget(rb);
-    rbDelAll->setToolTip(u"カーソル位置に関係なく最初から最後までを対象とします。"_s);
-    rbDelToEnd->setToolTip(u"カーソルのある行から開始して、ファイルの最後までを対象とします。"_s);
-    rbDelToTop->setToolTip(u"1行目からカーソルのある行までを対象とします。"_s);
+    PanelDelArea = rangeGroup("PanelDelArea", rbDelAll, "rbDelAll", rbDelToEnd, "rbDelToEnd", rbDelToTop, "rbDelToTop");
     Label9->setBuddy(rbDelAll);
     options->addWidget(cbDelEmptyLine);
     options->addWidget(separatorLine(QFrame::VLine));

@@ -1,3 +1,4 @@
+#include "app/WidgetHelpers.h"
 #include "app/VerInfoUnit.h"
 
 #include <QGuiApplication>
@@ -18,27 +19,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QFont gothic(int pixels)
-{
-    QFont font;
-    font.setFamilies({u"ＭＳ Ｐゴシック"_s, u"MS PGothic"_s, u"IPAPGothic"_s, u"sans-serif"_s});
-    font.setPixelSize(pixels);
-    return font;
-}
-
 QFont arial(int pixels)
 {
     QFont font;
     font.setFamilies({u"Arial"_s, u"Liberation Sans"_s, u"sans-serif"_s});
     font.setPixelSize(pixels);
     return font;
-}
-
-template <class W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text)
@@ -57,7 +43,7 @@ void colour(QLabel* l, const QColor& c)
 ClickableLabel* link(QWidget* parent, const char* name, const QString& address)
 {
     auto* l = named(new ClickableLabel(address, parent), name);
-    QFont font = gothic(16);
+    QFont font = interfaceFont(16);
     font.setUnderline(true);
     l->setFont(font);
     colour(l, Qt::blue);
@@ -91,12 +77,12 @@ TVersionForm::TVersionForm(Ui& ui, QWidget* parent)
 {
     setObjectName(u"VersionForm"_s);
     setWindowTitle(u"バージョン情報"_s);
-    setFont(gothic(12));
+    setFont(interfaceFont(12));
 
     Image1 = named(new ClickableLabel(this), "Image1");
     Image1->setFixedSize(32, 32);
     Label1 = label(this, "Label1", u"Hemlet"_s);
-    Label1->setFont(gothic(24));
+    Label1->setFont(interfaceFont(24));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     Label2 = label(this, "Label2", u"Ver 1.00"_s);
     Label2->setFont(arial(20));

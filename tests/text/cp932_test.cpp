@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Utf8Of.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,28 +14,7 @@ namespace {
 
 // Independent of the code under test: the expected Unicode texts are written as
 // code points and turned into UTF-8 / UTF-16 here.
-std::string utf8Of(std::u32string_view text)
-{
-    std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+using hemlet::test::utf8Of;
 
 std::u16string utf16Of(std::u32string_view text)
 {

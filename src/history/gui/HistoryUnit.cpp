@@ -1,3 +1,4 @@
+#include "app/WidgetHelpers.h"
 #include "history/gui/HistoryUnit.h"
 
 #include <QAction>
@@ -36,21 +37,6 @@ namespace {
 constexpr int kDesignedWidth = 429;
 constexpr int kDesignedHeight = 208;
 constexpr int kItemHeight = 12;
-
-QFont interfaceFont(int pixels)
-{
-    QFont font;
-    font.setFamilies({u"ＭＳ Ｐゴシック"_s, u"MS PGothic"_s, u"IPAPGothic"_s, u"sans-serif"_s});
-    font.setPixelSize(pixels);
-    return font;
-}
-
-template <class W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QFrame* panel(const char* name, QFrame::Shadow shadow)
 {

@@ -1,3 +1,4 @@
+#include "app/WidgetHelpers.h"
 #include "processing/gui/ProgressUnit.h"
 
 #include <QCheckBox>
@@ -24,22 +25,6 @@ TProgressForm* ProgressForm = nullptr;
 
 namespace {
 
-QFont dialogFont(int pixels)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("sans-serif")});
-    font.setPixelSize(pixels);
-    return font;
-}
-
-template <class W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 // A monotonic clock read at every step of a run: the coarse one costs a few
 // nanoseconds where the precise one can cost a hundred, and ticks often
 // enough (every few milliseconds) to space pumps 15 ms apart.
@@ -57,7 +42,7 @@ TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
 {
     setObjectName(QStringLiteral("ProgressForm"));
     setWindowTitle(u"処理中..."_s);
-    setFont(dialogFont(12));
+    setFont(interfaceFont(12));
     setFixedSize(422, 94);
     // Shown without blocking (the run goes on), yet the other windows take no
     // input and no close request while it is up: the run owns the text.
@@ -76,7 +61,7 @@ TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
     ProgressLabel = named(new QLabel(u"0％"_s, this), "ProgressLabel");
     ProgressLabel->setGeometry(360, 40, 40, 16);
     ProgressLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ProgressLabel->setFont(dialogFont(16));
+    ProgressLabel->setFont(interfaceFont(16));
 
     LabelSpeedAnnounce = named(
         new QLabel(u"［高速実行中］ 作業完了までこのアプリケーションが応答することはありません。"_s, this),
