@@ -134,6 +134,26 @@ QFrame* rangeGroup(const char* frameName, QRadioButton*& all, const char* allNam
     return frame;
 }
 
+// A setting page: its rows on the left, and on the right a column 102 pixels
+// wide with the page's run button near its foot.
+QWidget* settingPage(const char* name, QWidget* body, const char* columnName, QPushButton* runButton)
+{
+    auto* page = named(new QWidget, name);
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    auto* column = named(new QWidget, columnName);
+    column->setFixedWidth(102);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->addStretch(1);
+    runButton->setFixedSize(75, 25);
+    columnLayout->addWidget(runButton, 0, Qt::AlignHCenter);
+    pageLayout->addWidget(body, 1);
+    pageLayout->addWidget(separatorLine(QFrame::VLine));
+    pageLayout->addWidget(column);
+    return page;
+}
+
 }  // namespace
 
 TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
@@ -407,10 +427,6 @@ void TMainForm::createPages()
 
 QWidget* TMainForm::createAdditionPage()
 {
-    auto* page = named(new QWidget, "TabSheetAdds");
-    auto* pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(0);
     auto* body = new QWidget;
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -467,27 +483,13 @@ QWidget* TMainForm::createAdditionPage()
     rows->addWidget(PanelAdderSetsOptions);
     rows->addStretch(1);
 
-    auto* controls = named(new QWidget, "PanelAdderSetsCtrls");
-    controls->setFixedWidth(102);
-    auto* ctrlLayout = new QVBoxLayout(controls);
-    ctrlLayout->addStretch(1);
     BtnDoAdd = named(new QPushButton(u"実行(&D)"_s), "BtnDoAdd");
-    BtnDoAdd->setFixedSize(75, 25);
     bindButton(BtnDoAdd, ActionDoAdds);
-    ctrlLayout->addWidget(BtnDoAdd, 0, Qt::AlignHCenter);
-
-    pageLayout->addWidget(body, 1);
-    pageLayout->addWidget(separatorLine(QFrame::VLine));
-    pageLayout->addWidget(controls);
-    return page;
+    return settingPage("TabSheetAdds", body, "PanelAdderSetsCtrls", BtnDoAdd);
 }
 
 QWidget* TMainForm::createDeletionPage()
 {
-    auto* page = named(new QWidget, "TabSheetDels");
-    auto* pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(0);
     auto* body = new QWidget;
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -562,19 +564,9 @@ QWidget* TMainForm::createDeletionPage()
     rows->addWidget(Panel4);
     rows->addStretch(1);
 
-    auto* controls = named(new QWidget, "PanelDelerSetsCtrls");
-    controls->setFixedWidth(102);
-    auto* ctrlLayout = new QVBoxLayout(controls);
-    ctrlLayout->addStretch(1);
     BtnDoDel = named(new QPushButton(u"実行(&D)"_s), "BtnDoDel");
-    BtnDoDel->setFixedSize(75, 25);
     bindButton(BtnDoDel, ActionDoDels);
-    ctrlLayout->addWidget(BtnDoDel, 0, Qt::AlignHCenter);
-
-    pageLayout->addWidget(body, 1);
-    pageLayout->addWidget(separatorLine(QFrame::VLine));
-    pageLayout->addWidget(controls);
-    return page;
+    return settingPage("TabSheetDels", body, "PanelDelerSetsCtrls", BtnDoDel);
 }
 
 void TMainForm::createStatusBar()
