@@ -20,15 +20,23 @@ int rerunCurrentTestUnprivileged()
         return -1;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-    const std::string binary = QCoreApplication::applicationFilePath().toStdString();
-    const std::string log = "/tmp/hemlet-unprivileged-" + std::to_string(::getpid()) + ".log";
+    // The build folder may sit where the unprivileged user cannot reach (a home
+    // folder of mode 700): the child runs from a copy of this binary in /tmp.
+    const std::string folder = "/tmp/hemlet-unprivileged-" + std::to_string(::getpid());
+    const std::string binary = folder + "/tests";
+    const std::string log = folder + ".log";
+    const std::string copy = "rm -rf '" + folder + "' && mkdir -m 755 '" + folder + "' && cp '" +
+                             QCoreApplication::applicationFilePath().toStdString() + "' '" + binary + "' && chmod 755 '" +
+                             binary + "'";
+    if (runCommand(copy) != 0)
+        return -2;
     const std::string command = "cd /tmp && HOME=/tmp XDG_RUNTIME_DIR= QT_QPA_PLATFORM=offscreen "
                                 "setpriv --reuid=65534 --regid=65534 --clear-groups '" +
                                 binary + "' --gtest_filter='" + filter + "' >" + log + " 2>&1";
     const int status = runCommand(command);
     if (status != 0)
         runCommand("cat " + log + " >&2");
-    runCommand("rm -f " + log);
+    runCommand("rm -rf '" + folder + "' " + log);
     return status;
 }
 
