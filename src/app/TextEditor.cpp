@@ -89,6 +89,14 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
     static const bool plainAccessible = (QAccessible::installFactory(plainEditorAccessible), true);
     Q_UNUSED(plainAccessible);
 
+    // A document without style bytes: plain text has no lexer, and the styles
+    // would cost one byte per byte of text (the option is fixed at creation).
+    // Set first: the code page and line-break mode belong to the document.
+    void* const plain = reinterpret_cast<void*>(
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);  // the editor holds it now
+
     setUtf8(true);
     setEolMode(QsciScintilla::EolWindows);
     setWrapMode(QsciScintilla::WrapNone);
