@@ -163,13 +163,26 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
 
 void TextEditor::setBytes(std::string_view bytes)
 {
-    std::string text;
-    text.reserve(bytes.size() + bytes.size() / 2);
-    cp932::appendUtf8(bytes, text);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
-    if (!text.empty())
-        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+    // The text goes in piece by piece through one small buffer, into room made
+    // once: a UTF-8 copy of the whole text would be the largest buffer of a load.
+    // Pieces end after a line feed, which is never part of a character's bytes,
+    // so they decode as the whole text would.
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    reserveUtf8(cp932::utf8Length(bytes));
+    std::string piece;
+    while (!bytes.empty()) {
+        std::size_t cut = bytes.size();
+        if (cut > kPiece) {
+            const std::size_t feed = bytes.rfind('\n', kPiece - 1);
+            cut = feed == std::string_view::npos ? bytes.size() : feed + 1;
+        }
+        piece.clear();
+        cp932::appendUtf8(bytes.substr(0, cut), piece);
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
+        bytes.remove_prefix(cut);
+    }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
@@ -202,6 +215,13 @@ void TextEditor::replaceUtf8(qint64 from, qint64 to, std::string_view text)
 void TextEditor::forgetUndo()
 {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+void TextEditor::reserveUtf8(std::size_t length)
+{
+    // Reading the buffer (utf8()) writes a NUL after the text and regrows the
+    // buffer, by a sixth, unless more than one byte is left over: leave two.
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(length) + 2);
 }
 
 const TextTally& TextEditor::tally()

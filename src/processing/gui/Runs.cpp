@@ -223,7 +223,7 @@ void putBack(TextEditor& editor, TMainForm::RangeLines& lines, const std::string
     std::string_view rest = now.substr(prefix, now.size() - prefix - suffix);
     editor.replaceUtf8(from, to, "");
     const long length = editor.SendScintilla(Sci::SCI_GETLENGTH);
-    editor.SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(length) + cp932::utf8Length(rest) + 1);
+    editor.reserveUtf8(std::size_t(length) + cp932::utf8Length(rest));
     std::string utf8;
     while (!rest.empty()) {
         std::size_t cut = 0;
