@@ -216,7 +216,8 @@ void putBack(TextEditor& editor, TMainForm::RangeLines& lines, const std::string
     };
     const qint64 from = editorPosition(prefix);
     const qint64 to = editorPosition(old.size() - suffix);
-    lines.bytes = std::string();  // the editor grows next
+    // Freed, as the editor grows next (assigning an empty string would keep the buffer).
+    std::string().swap(lines.bytes);
 
     // The old lines go first; then the editor makes room for the new ones at
     // once rather than growing step by step, copying itself every time.
