@@ -155,7 +155,11 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
                 } else if (type & SC_MOD_BEFOREDELETE) {
                     modified_ = true;
                     const std::string_view piece = range(position, length);
-                    tally_.deleted(byteAt(position - 1), piece, byteAt(position + length));
+                    // All of it going leaves nothing to count: no need to read it.
+                    if (position == 0 && length == SendScintilla(SCI_GETLENGTH))
+                        tally_ = TextTally();
+                    else
+                        tally_.deleted(byteAt(position - 1), piece, byteAt(position + length));
                     emit textModified(position, piece, false);
                 }
             });
