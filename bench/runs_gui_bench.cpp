@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/MainUnit.h"
 #include "app/TextEditor.h"
 #include "corpus.h"
@@ -135,6 +136,7 @@ bool met(double value, double target)
 
 int main(int argc, char** argv)
 {
+    setUpMemory();  // as the program does
     std::string path;
     std::string ownCorpus;
     if (argc > 1) {

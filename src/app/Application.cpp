@@ -6,6 +6,7 @@
 #include <QSessionManager>
 #include <QToolTip>
 
+#include <malloc.h>
 #include <memory>
 
 #include "app/ErrorBox.h"
@@ -69,6 +70,16 @@ bool mayEndSession(TMainForm& form, Ui& ui)
     bool may = false;
     runGuarded(ui, &form, [&] { may = form.FormCloseQuery(); });
     return may;
+}
+
+void setUpMemory()
+{
+    // A load or a run goes through several buffers the size of the text. By
+    // default each is a fresh mapping, given back when freed, so the next one
+    // page-faults all its memory in again (most of a run's time on a large
+    // text). Taken from the heap and kept there, freed buffers are reused.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 }
 
 void setUpApplication(QApplication& app)

@@ -7,6 +7,10 @@ class QApplication;
 
 namespace hemlet {
 
+// Tunes the memory allocator for texts of many megabytes; called first thing,
+// before anything is allocated.
+void setUpMemory();
+
 // Applies the application-wide settings of the entry (title, hint delays).
 void setUpApplication(QApplication& app);
 

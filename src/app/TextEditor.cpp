@@ -89,6 +89,14 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
     static const bool plainAccessible = (QAccessible::installFactory(plainEditorAccessible), true);
     Q_UNUSED(plainAccessible);
 
+    // A document without style bytes: plain text has no lexer, and the styles
+    // would cost one byte per byte of text (the option is fixed at creation).
+    // Set first: the code page and line-break mode belong to the document.
+    void* const plain = reinterpret_cast<void*>(
+        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);  // the editor holds it now
+
     setUtf8(true);
     setEolMode(QsciScintilla::EolWindows);
     setWrapMode(QsciScintilla::WrapNone);
@@ -147,7 +155,11 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
                 } else if (type & SC_MOD_BEFOREDELETE) {
                     modified_ = true;
                     const std::string_view piece = range(position, length);
-                    tally_.deleted(byteAt(position - 1), piece, byteAt(position + length));
+                    // All of it going leaves nothing to count: no need to read it.
+                    if (position == 0 && length == SendScintilla(SCI_GETLENGTH))
+                        tally_ = TextTally();
+                    else
+                        tally_.deleted(byteAt(position - 1), piece, byteAt(position + length));
                     emit textModified(position, piece, false);
                 }
             });
@@ -155,13 +167,26 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
 
 void TextEditor::setBytes(std::string_view bytes)
 {
-    std::string text;
-    text.reserve(bytes.size() + bytes.size() / 2);
-    cp932::appendUtf8(bytes, text);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
-    if (!text.empty())
-        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
+    // The text goes in piece by piece through one small buffer, into room made
+    // once: a UTF-8 copy of the whole text would be the largest buffer of a load.
+    // Pieces end after a line feed, which is never part of a character's bytes,
+    // so they decode as the whole text would.
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    reserveUtf8(cp932::utf8Length(bytes));
+    std::string piece;
+    while (!bytes.empty()) {
+        std::size_t cut = bytes.size();
+        if (cut > kPiece) {
+            const std::size_t feed = bytes.rfind('\n', kPiece - 1);
+            cut = feed == std::string_view::npos ? bytes.size() : feed + 1;
+        }
+        piece.clear();
+        cp932::appendUtf8(bytes.substr(0, cut), piece);
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
+        bytes.remove_prefix(cut);
+    }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
@@ -194,6 +219,13 @@ void TextEditor::replaceUtf8(qint64 from, qint64 to, std::string_view text)
 void TextEditor::forgetUndo()
 {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+void TextEditor::reserveUtf8(std::size_t length)
+{
+    // Reading the buffer (utf8()) writes a NUL after the text and regrows the
+    // buffer, by a sixth, unless more than one byte is left over: leave two.
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(length) + 2);
 }
 
 const TextTally& TextEditor::tally()

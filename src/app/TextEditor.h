@@ -35,6 +35,9 @@ public:
     void replaceUtf8(qint64 from, qint64 to, std::string_view utf8);
     // Forgets every undoable edit (loads, runs and reverts are not undoable).
     void forgetUndo();
+    // Makes room at once for a text of `length` UTF-8 bytes in all, so that
+    // filling it in pieces never makes the editor grow (and copy) its buffer.
+    void reserveUtf8(std::size_t length);
 
     // The document's modified flag: any change of the text sets it; only the
     // file commands clear it (QScintilla's own flag follows the undo history).

@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv)
 {
+    hemlet::setUpMemory();
     // Placing the history picker under its field needs a window system that
     // lets a program place its windows: take X11 when a display offers it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))

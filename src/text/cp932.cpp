@@ -141,6 +141,8 @@ inline std::size_t utf8Size(char32_t c) { return c < 0x800 ? 2 : c < 0x10000 ? 3
 // character running over the chunk's end). convert returns false to stop early.
 // Large inputs start from a typical size (usualPercent of the input) rather than
 // the worst, which would be several times the text. Out is cut to what was written.
+// The size is reserved but made usable a chunk at a time: resizing fills with
+// zeros, and filling all of it at once would bring in memory never written to.
 template <class In, class Str, class Convert>
 void convertChunked(const In* p, const In* end, Str& out, std::size_t maxOutPerIn, std::size_t usualPercent,
                     Convert convert)
@@ -149,11 +151,12 @@ void convertChunked(const In* p, const In* end, Str& out, std::size_t maxOutPerI
     constexpr std::size_t kSlack = 8;
     const auto total = static_cast<std::size_t>(end - p);
     std::size_t used = out.size();
-    out.resize(used + (total <= kChunk ? total * maxOutPerIn : total / 100 * usualPercent) + kSlack);
+    out.reserve(used + (total <= kChunk ? total * maxOutPerIn : total / 100 * usualPercent) + kSlack);
     while (p < end) {
         const std::size_t len = std::min(static_cast<std::size_t>(end - p), kChunk);
         const std::size_t need = used + len * maxOutPerIn + kSlack;
-        if (out.size() < need) out.resize(std::max(need, out.size() + out.size() / 2));
+        if (out.capacity() < need) out.reserve(std::max(need, out.capacity() + out.capacity() / 2));
+        if (out.size() < need) out.resize(need);
         auto* const base = out.data();
         auto* o = base + used;
         const bool go = convert(p, p + len, end, o);

@@ -216,14 +216,19 @@ void putBack(TextEditor& editor, TMainForm::RangeLines& lines, const std::string
     };
     const qint64 from = editorPosition(prefix);
     const qint64 to = editorPosition(old.size() - suffix);
-    lines.bytes = std::string();  // the editor grows next
+    const std::size_t grown = now.size() > old.size() ? now.size() - old.size() : 0;
+    // Freed, as the editor grows next (assigning an empty string would keep the buffer).
+    std::string().swap(lines.bytes);
 
     // The old lines go first; then the editor makes room for the new ones at
-    // once rather than growing step by step, copying itself every time.
+    // once rather than growing step by step, copying itself every time. Their
+    // size is estimated (the old lines' UTF-8 and what the run added, at the
+    // usual 3 bytes of UTF-8 for 2 of code page 932) rather than counted, which
+    // would read them all once more; if short, the editor grows by itself.
     std::string_view rest = now.substr(prefix, now.size() - prefix - suffix);
     editor.replaceUtf8(from, to, "");
     const long length = editor.SendScintilla(Sci::SCI_GETLENGTH);
-    editor.SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(length) + cp932::utf8Length(rest) + 1);
+    editor.reserveUtf8(std::size_t(length) + std::size_t(to - from) + grown / 2 * 3);
     std::string utf8;
     while (!rest.empty()) {
         std::size_t cut = 0;
