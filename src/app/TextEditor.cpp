@@ -151,7 +151,8 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
                 settleInsertion();
                 if (type & SC_MOD_BEFOREINSERT) {
                     modified_ = true;
-                    pendingInsertion_ = {position, length};
+                    pendingInsertion_ = Insertion{position, length, countedPiece_};
+                    countedPiece_.reset();
                 } else if (type & SC_MOD_BEFOREDELETE) {
                     modified_ = true;
                     const std::string_view piece = range(position, length);
@@ -184,7 +185,10 @@ void TextEditor::setBytes(std::string_view bytes)
         }
         piece.clear();
         cp932::appendUtf8(bytes.substr(0, cut), piece);
+        // Counted from the bytes at hand rather than by decoding the piece again.
+        countedPiece_ = TextTally::pieceOfCp932(bytes.substr(0, cut));
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
+        countedPiece_.reset();
         bytes.remove_prefix(cut);
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
@@ -216,6 +220,15 @@ void TextEditor::replaceUtf8(qint64 from, qint64 to, std::string_view text)
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
 }
 
+void TextEditor::insertUtf8(qint64 position, std::string_view utf8, std::string_view cp932Bytes)
+{
+    if (utf8.empty())
+        return;
+    countedPiece_ = TextTally::pieceOfCp932(cp932Bytes);
+    replaceUtf8(position, position, utf8);
+    countedPiece_.reset();
+}
+
 void TextEditor::forgetUndo()
 {
     SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -238,10 +251,14 @@ void TextEditor::settleInsertion()
 {
     if (!pendingInsertion_)
         return;
-    const auto [position, length] = *pendingInsertion_;
+    const Insertion insertion = *pendingInsertion_;
     pendingInsertion_.reset();
+    const auto [position, length, counted] = insertion;
     const std::string_view piece = range(position, length);
-    tally_.inserted(byteAt(position - 1), piece, byteAt(position + length));
+    if (counted)
+        tally_.inserted(byteAt(position - 1), *counted, byteAt(position + length));
+    else
+        tally_.inserted(byteAt(position - 1), piece, byteAt(position + length));
     emit textModified(position, piece, true);
 }
 

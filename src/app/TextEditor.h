@@ -33,6 +33,9 @@ public:
     std::string_view utf8() const;
     // Replaces editor positions [from, to) with UTF-8 text, as one edit.
     void replaceUtf8(qint64 from, qint64 to, std::string_view utf8);
+    // Inserts UTF-8 text whose code page 932 bytes the caller holds: the counts
+    // are taken from those, so a large insertion is not decoded once more.
+    void insertUtf8(qint64 position, std::string_view utf8, std::string_view cp932Bytes);
     // Forgets every undoable edit (loads, runs and reverts are not undoable).
     void forgetUndo();
     // Makes room at once for a text of `length` UTF-8 bytes in all, so that
@@ -73,8 +76,13 @@ private:
 
     bool modified_ = false;
     TextTally tally_;
-    struct Insertion { qint64 position; qint64 length; };
+    struct Insertion {
+        qint64 position;
+        qint64 length;
+        std::optional<TextTally::Piece> counted;  // known beforehand: not read again
+    };
     std::optional<Insertion> pendingInsertion_;
+    std::optional<TextTally::Piece> countedPiece_;
 };
 
 }  // namespace hemlet

@@ -20,6 +20,34 @@ std::int64_t countPairs(std::string_view utf8)
 
 }  // namespace
 
+TextTally::Piece TextTally::pieceOfCp932(std::string_view bytes)
+{
+    Piece piece;
+    if (bytes.empty())
+        return piece;
+    piece.returns = static_cast<std::int64_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+    piece.feeds = static_cast<std::int64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    piece.pairs = piece.returns == 0 ? 0 : countPairs(bytes);
+    piece.content = static_cast<std::int64_t>(bytes.size()) - piece.returns - piece.feeds;
+    piece.first = static_cast<unsigned char>(bytes.front());
+    piece.last = static_cast<unsigned char>(bytes.back());
+    return piece;
+}
+
+TextTally::Piece TextTally::pieceOfUtf8(std::string_view utf8)
+{
+    Piece piece;
+    if (utf8.empty())
+        return piece;
+    piece.returns = static_cast<std::int64_t>(std::count(utf8.begin(), utf8.end(), '\r'));
+    piece.feeds = static_cast<std::int64_t>(std::count(utf8.begin(), utf8.end(), '\n'));
+    piece.pairs = piece.returns == 0 ? 0 : countPairs(utf8);
+    piece.content = static_cast<std::int64_t>(cp932::byteLength(utf8)) - piece.returns - piece.feeds;
+    piece.first = static_cast<unsigned char>(utf8.front());
+    piece.last = static_cast<unsigned char>(utf8.back());
+    return piece;
+}
+
 TextTally TextTally::of(std::string_view utf8)
 {
     TextTally tally;
@@ -29,37 +57,40 @@ TextTally TextTally::of(std::string_view utf8)
 
 void TextTally::inserted(int before, std::string_view utf8, int after)
 {
-    change(before, utf8, after, +1);
-    if (!utf8.empty() && after == kNoByte)
-        openLastLine_ = !isBreak(static_cast<unsigned char>(utf8.back()));
+    inserted(before, pieceOfUtf8(utf8), after);
+}
+
+void TextTally::inserted(int before, const Piece& piece, int after)
+{
+    change(before, piece, after, +1);
+    if (piece.last != kNoByte && after == kNoByte)
+        openLastLine_ = !isBreak(piece.last);
 }
 
 void TextTally::deleted(int before, std::string_view utf8, int after)
 {
-    change(before, utf8, after, -1);
-    if (!utf8.empty() && after == kNoByte)
+    const Piece piece = pieceOfUtf8(utf8);
+    change(before, piece, after, -1);
+    if (piece.last != kNoByte && after == kNoByte)
         openLastLine_ = before != kNoByte && !isBreak(before);
 }
 
-void TextTally::change(int before, std::string_view utf8, int after, int sign)
+void TextTally::change(int before, const Piece& piece, int after, int sign)
 {
-    if (utf8.empty())
+    if (piece.first == kNoByte)
         return;
-    const auto returns = static_cast<std::int64_t>(std::count(utf8.begin(), utf8.end(), '\r'));
-    const auto feeds = static_cast<std::int64_t>(std::count(utf8.begin(), utf8.end(), '\n'));
     // A CR LF pair can form or break where the piece meets its neighbours.
-    std::int64_t pairs = returns == 0 ? 0 : countPairs(utf8);
-    if (before == '\r' && utf8.front() == '\n')
+    std::int64_t pairs = piece.pairs;
+    if (before == '\r' && piece.first == '\n')
         ++pairs;
-    if (utf8.back() == '\r' && after == '\n')
+    if (piece.last == '\r' && after == '\n')
         ++pairs;
     if (before == '\r' && after == '\n')
         --pairs;
-    const auto content = static_cast<std::int64_t>(cp932::byteLength(utf8)) - returns - feeds;
 
-    content_ += sign * content;
-    returns_ += sign * returns;
-    feeds_ += sign * feeds;
+    content_ += sign * piece.content;
+    returns_ += sign * piece.returns;
+    feeds_ += sign * piece.feeds;
     pairs_ += sign * pairs;
 }
 

@@ -16,12 +16,27 @@ public:
     // Stands for the start or the end of the text where a neighbouring byte is asked for.
     static constexpr int kNoByte = -1;
 
+    // What a piece of text adds to a tally, apart from where it meets its neighbours.
+    struct Piece {
+        std::int64_t content = 0;  // code page 932 bytes of everything but CR and LF
+        std::int64_t returns = 0;
+        std::int64_t feeds = 0;
+        std::int64_t pairs = 0;  // CR LF inside the piece
+        int first = kNoByte;
+        int last = kNoByte;
+    };
+    static Piece pieceOfUtf8(std::string_view utf8);
+    // The same from the piece's code page 932 bytes, without decoding anything
+    // (CR and LF are never part of a double-byte character).
+    static Piece pieceOfCp932(std::string_view bytes);
+
     // The tally of a whole text, counted from scratch.
     static TextTally of(std::string_view utf8);
 
     // utf8 now stands between the bytes before and after it (kNoByte at an end).
     // The neighbours matter because CR and LF pair up into one break across pieces.
     void inserted(int before, std::string_view utf8, int after);
+    void inserted(int before, const Piece& piece, int after);
     // utf8, still between the bytes before and after it, is about to go.
     void deleted(int before, std::string_view utf8, int after);
 
@@ -33,7 +48,7 @@ public:
 
 private:
     std::int64_t breaks() const { return returns_ + feeds_ - pairs_; }
-    void change(int before, std::string_view utf8, int after, int sign);
+    void change(int before, const Piece& piece, int after, int sign);
 
     std::int64_t content_ = 0;  // bytes of everything but CR and LF
     std::int64_t returns_ = 0;  // CR

@@ -188,6 +188,9 @@ TEST_F(AdditionRun, ATextLongerThanThePiecesItGoesBackInComesBackWhole)
     for (int i = 0; i < count; ++i)
         want += "#" + lineOf(i) + "\r\n";
     ASSERT_TRUE(text() == want);
+    // The status bar's counts follow the pieces put back.
+    EXPECT_EQ(f.MainEdit->tally().bytes(), std::int64_t(want.size()));
+    EXPECT_EQ(f.MainEdit->tally().lines(), count);
 
     // Only the lines that differ change: from line 300,000 on the heads go...
     f.cbDelLeft->setChecked(true);
@@ -201,6 +204,9 @@ TEST_F(AdditionRun, ATextLongerThanThePiecesItGoesBackInComesBackWhole)
     for (int i = 0; i < count; ++i)
         want += (i < 299'999 ? "#" : "") + lineOf(i) + "\r\n";
     ASSERT_TRUE(text() == want);
+    // The status bar's counts follow the pieces put back.
+    EXPECT_EQ(f.MainEdit->tally().bytes(), std::int64_t(want.size()));
+    EXPECT_EQ(f.MainEdit->tally().lines(), count);
     EXPECT_EQ(f.CaretLineNumber, 300'000);
 
     // ... and come back where they are missing, the lines before untouched.
@@ -213,6 +219,7 @@ TEST_F(AdditionRun, ATextLongerThanThePiecesItGoesBackInComesBackWhole)
         want += "#" + lineOf(i) + "\r\n";
     EXPECT_TRUE(text() == want);
     EXPECT_EQ(f.MainEdit->lineCountOfText(), count);
+    EXPECT_EQ(f.MainEdit->tally().bytes(), std::int64_t(want.size()));
 }
 
 TEST_F(AdditionRun, EmptyTextAndCaretAfterTheFinalBreak)

@@ -193,5 +193,43 @@ TEST(TextTally, RandomEditsMatchAFullRecount)
     }
 }
 
+TEST(TextTally, CountsFromCodePage932BytesAsFromTheirText)
+{
+    // A piece counted from its code page 932 bytes adds what its decoded text adds.
+    const std::string pieces[] = {
+        "",
+        "abc",
+        "\r\n",
+        "\r",
+        "\n\r",
+        "a\r\nb\rc\nd",
+        "\x82\xa0\x82\xa2\r\n\x95\x5c\\",  // あい, 表 and a real backslash
+        "\x81\x85\x40\xfd\r",              // broken bytes: one byte each
+        "\xee\xef\xfa\x40\xb1\n",         // a non-standard pair, its standard twin, half-width ｱ
+    };
+    for (const std::string& bytes : pieces) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        const TextTally::Piece a = TextTally::pieceOfCp932(bytes);
+        const TextTally::Piece b = TextTally::pieceOfUtf8(cp932::toUtf8(bytes));
+        EXPECT_EQ(a.content, b.content);
+        EXPECT_EQ(a.returns, b.returns);
+        EXPECT_EQ(a.feeds, b.feeds);
+        EXPECT_EQ(a.pairs, b.pairs);
+        EXPECT_EQ(a.first == '\r' || a.first == '\n' ? a.first : 0, b.first == '\r' || b.first == '\n' ? b.first : 0);
+        EXPECT_EQ(a.last == '\r' || a.last == '\n' ? a.last : 0, b.last == '\r' || b.last == '\n' ? b.last : 0);
+
+        // Inserted between neighbours that pair up with it, both give one tally.
+        for (int before : {TextTally::kNoByte, int('\r'), int('a')}) {
+            for (int after : {TextTally::kNoByte, int('\n'), int('b')}) {
+                TextTally x, y;
+                x.inserted(before, a, after);
+                y.inserted(before, cp932::toUtf8(bytes), after);
+                EXPECT_EQ(x.bytes(), y.bytes());
+                EXPECT_EQ(x.lines(), y.lines());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hemlet

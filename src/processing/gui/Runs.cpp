@@ -238,7 +238,7 @@ void putBack(TextEditor& editor, TMainForm::RangeLines& lines, const std::string
         }
         utf8.clear();
         cp932::appendUtf8(rest.substr(cut), utf8);
-        editor.replaceUtf8(from, from, utf8);
+        editor.insertUtf8(from, utf8, rest.substr(cut));
         rest = rest.substr(0, cut);
     }
 }
