@@ -44,14 +44,6 @@ protected:
 };
 
 // From root: runs the current test again as an unprivileged user and takes its result.
-void expectUnprivilegedRunPasses()
-{
-    const int status = rerunCurrentTestUnprivileged();
-    if (status == -1)
-        GTEST_SKIP() << "setpriv is not installed";
-    EXPECT_EQ(status, 0);
-}
-
 }  // namespace
 
 TEST_F(FileCommandsDocumentFile, ReadsRegularFilesWholeAndRefusesTheRest)
@@ -176,7 +168,7 @@ TEST_F(FileCommandsDocumentFile, AWriteThatRunsOutOfRoomLeavesTheOldFileWhole)
 TEST_F(FileCommandsDocumentFile, WritesGoWhereThisUserMayWriteAndNoFurther)
 {
     if (!runningUnprivileged())
-        return expectUnprivilegedRunPasses();
+        return expectUnprivilegedRerunPasses();
     QDir(dir.path()).mkdir(u"locked"_s);
     const QString writable = path(u"locked/writable.txt"_s);
     const QString readOnly = path(u"locked/read-only.txt"_s);

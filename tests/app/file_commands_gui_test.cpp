@@ -84,14 +84,6 @@ private:
     void (*signal_)(int) = nullptr;
 };
 
-void expectUnprivilegedRunPasses()
-{
-    const int status = rerunCurrentTestUnprivileged();
-    if (status == -1)
-        GTEST_SKIP() << "setpriv is not installed";
-    EXPECT_EQ(status, 0);
-}
-
 }  // namespace
 
 class FileCommands : public MainFormTest {
@@ -306,7 +298,7 @@ TEST_F(FileCommands, ReadOnlyFileAnsweredYesIsWrittenAndStaysReadOnly)
     // Unprivileged, and in a folder that takes no new file: the write must
     // really get through the cleared bit.
     if (!runningUnprivileged())
-        return expectUnprivilegedRunPasses();
+        return expectUnprivilegedRerunPasses();
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"locked"_s));
     const QString path = tempPath(u"locked/a.txt"_s);
     writeBytes(path, "old\r\n");
@@ -338,7 +330,7 @@ TEST_F(FileCommands, AReadOnlyBitThatCannotBeClearedStopsTheSave)
         writeBytes(path, "theirs\r\n");
         setMode(path, 0444);
         ::setenv(kVariable, QFile::encodeName(path).constData(), 1);
-        expectUnprivilegedRunPasses();
+        expectUnprivilegedRerunPasses();
         ::unsetenv(kVariable);
         runCommand(std::string("rm -rf ") + folder);
         return;

@@ -72,13 +72,8 @@ TEST_F(MainWindow, AFolderOrAMissingFileLeavesTheEmptyDocumentSilently)
 
 TEST_F(MainWindow, AnUnreadableFileEndsTheStartWithTheErrorBox)
 {
-    if (!runningUnprivileged()) {
-        const int status = rerunCurrentTestUnprivileged();
-        if (status == -1)
-            GTEST_SKIP() << "setpriv is not installed";
-        EXPECT_EQ(status, 0);
-        return;
-    }
+    if (!runningUnprivileged())
+        return expectUnprivilegedRerunPasses();
     const QString path = tempPath(u"locked.txt"_s);
     writeBytes(path, "secret");
     ::chmod(QFile::encodeName(path).constData(), 0);

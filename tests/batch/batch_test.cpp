@@ -1,6 +1,8 @@
 // The built hemlet-batch against the core engines on the same settings.
 #include <gtest/gtest.h>
 
+#include "support/LineCount.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -74,15 +76,7 @@ protected:
     fs::path dir_;
 };
 
-long countLines(const std::string& text)
-{
-    long n = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++n) {
-        const std::size_t nl = text.find('\n', pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    return n;
-}
+using hemlet::test::countLines;
 
 using Settings = std::variant<AdditionSettings, DeletionSettings>;
 

@@ -207,13 +207,8 @@ TEST_F(HistoryPicker, TheProgramWritesTheHistoryAtItsEndAfterTheMainWindow)
 
 TEST_F(HistoryPicker, AnUnreadableFileEndsTheStartAndIsNotOverwritten)
 {
-    if (!runningUnprivileged()) {
-        const int status = rerunCurrentTestUnprivileged();
-        if (status == -1)
-            GTEST_SKIP() << "setpriv is not installed";
-        EXPECT_EQ(status, 0);
-        return;
-    }
+    if (!runningUnprivileged())
+        return expectUnprivilegedRerunPasses();
     writeBytes(historyPath(), "kept\r\n");
     ::chmod(QFile::encodeName(historyPath()).constData(), 0);
     EXPECT_EQ(runHemlet(*qApp, ui, QString()), 0);
@@ -229,13 +224,8 @@ TEST_F(HistoryPicker, AnUnreadableFileEndsTheStartAndIsNotOverwritten)
 
 TEST_F(HistoryPicker, AReadOnlyProgramFolderKeepsTheHistoryInTheUsersDataFolder)
 {
-    if (!runningUnprivileged()) {
-        const int status = rerunCurrentTestUnprivileged();
-        if (status == -1)
-            GTEST_SKIP() << "setpriv is not installed";
-        EXPECT_EQ(status, 0);
-        return;
-    }
+    if (!runningUnprivileged())
+        return expectUnprivilegedRerunPasses();
     // An installed program: its folder holds an old history and cannot be written.
     const QString program = tempPath(u"bin/"_s);
     ASSERT_TRUE(QDir().mkpath(program));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/LineCount.h"
+
 #include <cstring>
 #include <vector>
 
@@ -87,15 +89,7 @@ std::string runStream(const std::string& text, RangeKind kind, long caret, const
     return out;
 }
 
-long countLines(const std::string& text)
-{
-    long n = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++n) {
-        const std::size_t nl = text.find('\n', pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    return n;
-}
+using hemlet::test::countLines;
 
 template <class Settings>
 struct RunCase {

@@ -40,4 +40,12 @@ int rerunCurrentTestUnprivileged()
     return status;
 }
 
+void expectUnprivilegedRerunPasses()
+{
+    const int status = rerunCurrentTestUnprivileged();
+    if (status == -1)
+        GTEST_SKIP() << "setpriv is not installed";
+    EXPECT_EQ(status, 0);
+}
+
 }  // namespace hemlet::test

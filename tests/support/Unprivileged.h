@@ -12,4 +12,8 @@ bool runningUnprivileged();
 // the child's exit status (0 when its test passed). Returns -1 when setpriv is missing.
 int rerunCurrentTestUnprivileged();
 
+// From root: re-runs the current test unprivileged and expects it to pass
+// (skipped when setpriv is missing). The caller returns right after.
+void expectUnprivilegedRerunPasses();
+
 }  // namespace hemlet::test
