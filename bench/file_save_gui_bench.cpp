@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/DocumentFile.h"
 #include "app/TextEditor.h"
+#include "common/core/file_access.h"
+#include "common/core/file_writer.h"
 
 namespace {
 
@@ -44,13 +45,13 @@ int main(int argc, char** argv)
 
     for (const char* lineBreak : {"\r\n", "\n"}) {
         const std::string text = makeText(kLines, lineBreak);
-        hemlet::documentfile::writeWhole(path, text);
+        hemlet::files::writeWhole(path, text);
         hemlet::TextEditor editor;
         std::string read, out;
-        const double tRead = millis([&] { read = *hemlet::documentfile::readWhole(path); });
+        const double tRead = millis([&] { read = *hemlet::files::readWhole(path); });
         const double tSet = millis([&] { editor.setBytes(read); });
         const double tBytes = millis([&] { editor.bytes(out); });
-        const double tWrite = millis([&] { hemlet::documentfile::writeWhole(path, out); });
+        const double tWrite = millis([&] { hemlet::files::writeWhole(path, out); });
         std::printf("%s text, %zu lines, %.1f MB: read %.0f ms, into editor %.0f ms, bytes() %.0f ms, "
                     "safe write %.0f ms\n",
                     lineBreak[0] == '\r' ? "CR LF" : "LF", kLines, text.size() / 1e6, tRead, tSet, tBytes, tWrite);

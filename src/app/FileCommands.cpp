@@ -9,9 +9,10 @@
 
 #include <utility>
 
-#include "app/DocumentFile.h"
 #include "app/MainUnit.h"
 #include "app/TextEditor.h"
+#include "common/core/file_access.h"
+#include "common/core/file_writer.h"
 
 namespace hemlet {
 
@@ -163,13 +164,13 @@ bool TMainForm::WriteDocument(const QString& path)
     const std::string native = nativePath(path);
     // 1. The read-only attribute is the owner's write permission.
     std::optional<unsigned> readOnlyMode;
-    if (const auto mode = documentfile::permissions(native); mode && documentfile::isReadOnly(*mode)) {
+    if (const auto mode = files::permissions(native); mode && files::isReadOnly(*mode)) {
         const Answer answer = ui_.messageBox(
             this, {u"ファイルは読み取り専用に設定されています。\n\nそれでも強制的に保存しますか？"_s,
                    u"読み取り専用ファイル"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::No});
         if (answer != Answer::Yes)
             return false;
-        if (!documentfile::setPermissions(native, *mode | documentfile::kOwnerWrite)) {
+        if (!files::setPermissions(native, *mode | files::kOwnerWrite)) {
             ui_.messageBox(this, {u"読み取り属性を解除できませんでした。\n\n"
                                   u"保存先がCD-ROMなどの書き込み不可能メディアでないか確認して下さい。\n"
                                   u"FDの場合は、メディアが書き込み不可に設定されていないか確認して下さい。"_s,
@@ -179,20 +180,24 @@ bool TMainForm::WriteDocument(const QString& path)
         readOnlyMode = *mode;
     }
     // 2. A failed write leaves the old file whole, and read-only again if it was.
-    if (!documentfile::writeWhole(native, bytes)) {
+    if (const auto written = files::writeWhole(native, bytes); !written) {
         if (readOnlyMode)
-            documentfile::setPermissions(native, *readOnlyMode);
+            files::setPermissions(native, *readOnlyMode);
+        // Where the old bytes could not be put back, the user must learn where they are.
+        if (!written.keptCopy.empty())
+            throw HemletError(u"ファイル %1 を作成できません。元の内容は %2 に残っています"_s.arg(
+                path, QFile::decodeName(QByteArray::fromStdString(written.keptCopy))));
         throw HemletError(u"ファイル %1 を作成できません"_s.arg(path));
     }
     // 3.
-    if (!documentfile::exists(native)) {
+    if (!files::exists(native)) {
         ui_.messageBox(this, {u"保存に失敗しました。\n\n保存先が、書き込み禁止メディアでないか確認して下さい。"_s,
                               u"保存失敗"_s, BoxIcon::Error, BoxButtons::Ok, Answer::Ok});
         return false;
     }
     // 4.
     if (readOnlyMode)
-        documentfile::setPermissions(native, *readOnlyMode);
+        files::setPermissions(native, *readOnlyMode);
     // 5.
     EditOpeningFileName->setText(path);
     setModified(false);
@@ -210,7 +215,7 @@ void TMainForm::ActionNewExecute(QObject*)
 
 void TMainForm::LoadDocument(const QString& path)
 {
-    std::optional<std::string> bytes = documentfile::readWhole(nativePath(path));
+    std::optional<std::string> bytes = files::readWhole(nativePath(path));
     if (!bytes)
         throw HemletError(u"ファイル %1 は開けません"_s.arg(path));
     MainEdit->setBytes(*bytes);

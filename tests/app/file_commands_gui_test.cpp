@@ -7,14 +7,14 @@
 #include <QLineEdit>
 #include <QMimeData>
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/Application.h"
+#include "common/core/file_writer.h"
+#include "support/FileSizeLimit.h"
 #include "support/MainFormFixture.h"
 #include "support/TestFiles.h"
 #include "support/Unprivileged.h"
@@ -61,28 +61,6 @@ void drop(QWidget* target, const QList<QUrl>& urls)
     QApplication::sendEvent(target, &dropped);
     QApplication::processEvents();
 }
-
-// A file size limit stands for a full disk: writes past it fail (EFBIG).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, signal_);
-    }
-
-private:
-    rlimit old_ {};
-    void (*signal_)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -419,6 +397,29 @@ TEST_F(FileCommands, ASaveThatRunsOutOfRoomKeepsTheOldFileAndItsReadOnlyBit)
         form.reset();
         setMode(path, 0644);
     }
+}
+
+// The old bytes of a file rewritten in place live in a copy until the new
+// ones are whole; where they cannot be put back, the box says where they are.
+TEST_F(FileCommands, ASaveWhoseOldBytesCannotBePutBackNamesTheirCopy)
+{
+    auto& f = editedForm("the old text\r\n");
+    const QString path = tempPath(u"a.txt"_s);
+    // A second name makes the save rewrite the file in place.
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(tempPath(u"b.txt"_s)).constData()), 0);
+    files::setStepHookForTesting([](files::WriteStep step) {
+        return step == files::WriteStep::Piece || step == files::WriteStep::Restored ? EIO : 0;
+    });
+    f.ActionSave->trigger();
+    files::setStepHookForTesting(nullptr);
+
+    const QStringList copies = QDir(dir.path()).entryList({u".hm*"_s}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(tempPath(copies[0])), "the old text\r\n");
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text,
+              u"ファイル %1 を作成できません。元の内容は %2 に残っています."_s.arg(path, tempPath(copies[0])));
+    EXPECT_TRUE(f.modified());
 }
 
 TEST_F(FileCommands, TextTheFileCannotHoldIsNotWritten)

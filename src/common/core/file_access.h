@@ -1,0 +1,33 @@
+// Files on this platform, in plain C++ over native path bytes (the encoded
+// name of the path the user sees; never code page 932): whole reads, the
+// permission bits, and writes that go through every interruption.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hemlet::files {
+
+// The whole content of a regular file (links followed). Nothing when it cannot be
+// opened or read: missing, no access, a folder, a device or a pipe. Then *error
+// (if given) holds the errno value.
+std::optional<std::string> readWhole(const std::string& path, int* error = nullptr);
+
+// The permission bits (07777) of what stands at path, links followed, when it is
+// there and is not a folder; nothing otherwise.
+std::optional<unsigned> permissions(const std::string& path);
+// Sets the permission bits (links followed); false when the system refuses.
+bool setPermissions(const std::string& path, unsigned mode);
+
+// The read-only attribute of this platform: the owner may not write.
+constexpr unsigned kOwnerWrite = 0200;
+constexpr bool isReadOnly(unsigned mode) { return (mode & kOwnerWrite) == 0; }
+
+// True when something (not a folder) stands at path, links followed.
+bool exists(const std::string& path);
+
+// Writes all of bytes to fd, going on after interruptions; 0 or the errno value.
+int writeAll(int fd, std::string_view bytes);
+
+}  // namespace hemlet::files
