@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -24,6 +23,7 @@
 #include <unistd.h>
 
 #include "app/ErrorBox.h"
+#include "common/core/file_writer.h"
 #include "text/cp932.h"
 
 namespace hemlet {
@@ -385,11 +385,8 @@ void THistoryForm::SaveHistory()
     if (historyFile_ != besideProgram_)
         QDir().mkpath(QFileInfo(historyFile_).absolutePath());
     const std::string bytes = formatHistory(entries());
-    // A new file renamed over the old one: an interrupted exit leaves the old file whole.
-    QSaveFile file(historyFile_);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) && file.commit();
-    if (!written)
+    // The documents' own writer: an interrupted exit leaves the old file whole.
+    if (!files::writeWhole(QFile::encodeName(historyFile_).toStdString(), bytes))
         throw HemletError(u"履歴ファイル %1 を保存できません"_s.arg(historyFile_));
 }
 
