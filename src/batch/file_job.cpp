@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 
+#include "common/core/file_access.h"
+#include "common/core/file_writer.h"
 #include "processing/core/stream_run.h"
 
 namespace hemlet::batch {
@@ -47,6 +49,14 @@ bool cannotWrite(const std::string& name, int err)
     return false;
 }
 
+// After a failed write the old bytes are back; where only their copy holds
+// them, the user learns its name.
+bool nameKeptCopy(const std::string& name, const files::FileWriter& out)
+{
+    if (!out.keptCopy().empty()) printError(name + ": 元の内容は " + out.keptCopy() + " に残っています");
+    return false;
+}
+
 bool refuseReadOnly(const std::string& name)
 {
     printError(name + ": 読み取り専用のファイルなので変更しません。");
@@ -55,25 +65,15 @@ bool refuseReadOnly(const std::string& name)
 
 // The owner's write bit decides, as the desktop's read-only attribute does,
 // whoever runs the program.
-bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+bool isReadOnly(const struct stat& st) { return files::isReadOnly(st.st_mode); }
 
 StreamRun makeRun(const Job& job)
 {
     return std::visit([&](const auto& s) { return StreamRun(s, job.rangeKind, job.caretLine); }, job.settings);
 }
+
+// Where the run's bytes go: 0 when taken, or the errno value.
+using Sink = std::function<int(std::string_view)>;
 
 struct PumpError {
     bool reading;
@@ -82,7 +82,7 @@ struct PumpError {
 
 // Feeds the run whole lines as they arrive; only a line longer than the
 // buffer makes it grow.
-std::optional<PumpError> pump(int in, int out, StreamRun& run, ProgressBar& bar)
+std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressBar& bar)
 {
     std::string buffer(kChunk, '\0');
     std::string result;
@@ -98,7 +98,7 @@ std::optional<PumpError> pump(int in, int out, StreamRun& run, ProgressBar& bar)
         if (n == 0) {
             result.clear();
             run.finish({buffer.data(), filled}, result);
-            if (!writeAll(out, result)) return PumpError{false, errno};
+            if (const int err = out(result)) return PumpError{false, err};
             return std::nullopt;
         }
         bar.advance(static_cast<std::uint64_t>(n));
@@ -108,72 +108,43 @@ std::optional<PumpError> pump(int in, int out, StreamRun& run, ProgressBar& bar)
         const std::size_t whole = static_cast<std::size_t>(static_cast<const char*>(lastBreak) - buffer.data()) + 1;
         result.clear();
         run.feed({buffer.data(), whole}, result);
-        if (!writeAll(out, result)) return PumpError{false, errno};
+        if (const int err = out(result)) return PumpError{false, err};
         std::memmove(buffer.data(), buffer.data() + whole, filled - whole);
         filled -= whole;
     }
 }
 
-// A new file beside the old one, synced and renamed over it, so that a
-// failure at any point leaves the old file whole.
+// The old file stays whole until the new bytes are (see FileWriter); a
+// link's target is what gets rewritten.
 bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
 {
-    char* resolved = ::realpath(name.c_str(), nullptr);  // a link's target is what gets rewritten
-    if (!resolved) return cannotRead(name, errno);
-    const std::string target = resolved;
-    std::free(resolved);
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return cannotRead(name, errno);
+    if (::stat(name.c_str(), &st) != 0) return cannotRead(name, errno);
     if (S_ISDIR(st.st_mode)) return cannotRead(name, EISDIR);
     if (!S_ISREG(st.st_mode)) {
         printError(name + ": 通常のファイルではないので変更しません。");
         return false;
     }
     if (isReadOnly(st)) return refuseReadOnly(name);
-    const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) != 0) return cannotRead(name, errno);
+
+    files::FileWriter out;
+    if (const int err = out.open(name)) return cannotWrite(name, err);
+    // In place, the file itself is overwritten as the run goes: its old bytes come from the copy.
+    const int in = ::open(out.oldBytesPath().c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return cannotRead(name, errno);
-
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = target.substr(0, slash == 0 ? 1 : slash);
-    std::string temp = folder + (folder == "/" ? "" : "/") + "." + target.substr(slash + 1) + ".hemlet-XXXXXX";
-    const int out = ::mkstemp(temp.data());
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return cannotWrite(name, err);
-    }
-    [[maybe_unused]] const int owned = ::fchown(out, st.st_uid, st.st_gid);  // kept where allowed
-    ::fchmod(out, st.st_mode & 07777);
-
     StreamRun run = makeRun(job);
-    const auto failure = pump(in, out, run, bar);
+    const auto failure = pump(in, [&](std::string_view bytes) { return out.write(bytes); }, run, bar);
     ::close(in);
-    const auto giveUp = [&](int err, bool reading) {
-        ::close(out);
-        ::unlink(temp.c_str());
-        return reading ? cannotRead(name, err) : cannotWrite(name, err);
-    };
-    if (failure) return giveUp(failure->err, failure->reading);
-    if (!run.changed()) {  // nothing to change: the file keeps its bytes and its time
-        ::close(out);
-        ::unlink(temp.c_str());
-        return true;
+    if (failure) {
+        out.abandon();
+        failure->reading ? cannotRead(name, failure->err) : cannotWrite(name, failure->err);
+        return nameKeptCopy(name, out);
     }
-    if (::fsync(out) != 0) return giveUp(errno, false);
-    if (::close(out) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return cannotWrite(name, err);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return cannotWrite(name, err);
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (!run.changed()) return true;  // nothing to change: abandoned, the file keeps its bytes and its time
+    if (const int err = out.commit()) {
+        cannotWrite(name, err);
+        return nameKeptCopy(name, out);
     }
     return true;
 }
@@ -190,7 +161,7 @@ void printError(const std::string& message)
 {
     // On a terminal the line may hold a progress bar: wipe it first.
     const std::string line = (::isatty(STDERR_FILENO) ? "\r\033[K" : "") + std::string("hemlet-batch: ") + message + "\n";
-    writeAll(STDERR_FILENO, line);
+    files::writeAll(STDERR_FILENO, line);
 }
 
 bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
@@ -216,27 +187,35 @@ bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
 
     const bool toStdout = !job.output || *job.output == "-";
     const std::string outName = toStdout ? kStdoutName : *job.output;
-    int out = STDOUT_FILENO;
+    files::FileWriter file;
     if (!toStdout) {
         struct stat st {};
         if (::stat(outName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && isReadOnly(st)) {
             closeIn();
             return refuseReadOnly(outName);
         }
-        out = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (out < 0) {
-            const int err = errno;
+        if (const int err = file.open(outName)) {
             closeIn();
             return cannotWrite(outName, err);
         }
     }
+    const Sink out = [&](std::string_view bytes) {
+        return toStdout ? files::writeAll(STDOUT_FILENO, bytes) : file.write(bytes);
+    };
     StreamRun run = makeRun(job);
     const auto failure = pump(in, out, run, bar);
     closeIn();
-    const bool closed = toStdout || ::close(out) == 0;
-    const int closeErr = errno;
-    if (failure) return failure->reading ? cannotRead(inName, failure->err) : cannotWrite(outName, failure->err);
-    if (!closed) return cannotWrite(outName, closeErr);
+    if (failure) {
+        file.abandon();
+        failure->reading ? cannotRead(inName, failure->err) : cannotWrite(outName, failure->err);
+        return nameKeptCopy(outName, file);
+    }
+    if (!toStdout) {
+        if (const int err = file.commit()) {
+            cannotWrite(outName, err);
+            return nameKeptCopy(outName, file);
+        }
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "batch/file_job.h"
 #include "batch/options.h"
+#include "common/core/file_writer.h"
 
 using namespace hemlet::batch;
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const Job& job = std::get<Job>(command);
+    // An interrupted rewrite leaves no work file behind, and no file half-written.
+    hemlet::files::cleanUpOnSignals();
 
     std::uint64_t total = 0;
     for (const auto& file : job.files) {

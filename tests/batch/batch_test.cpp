@@ -1,17 +1,19 @@
 // The built hemlet-batch against the core engines on the same settings.
 #include <gtest/gtest.h>
 
+#include "support/FileBytes.h"
 #include "support/LineCount.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
+#include <thread>
 #include <variant>
 
 #include "processing/core/runs.h"
@@ -21,18 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using hemlet::test::readFile;
+using hemlet::test::writeFile;
 
 struct Ran {
     int status;
@@ -40,28 +32,92 @@ struct Ran {
     std::string err;
 };
 
-// Runs hemlet-batch with args, standard input from stdinFile (or nothing).
-Ran runBatch(const std::vector<std::string>& args, const fs::path& dir, const fs::path& stdinFile = "/dev/null")
+// How hemlet-batch is started beyond its arguments.
+struct Launch {
+    std::vector<std::string> prefix;          // a program that runs it, such as setpriv
+    rlim_t fileSizeLimit = RLIM_INFINITY;     // a small one stands for a full disk
+};
+
+// Starts hemlet-batch with args and standard input from stdinFd; its output
+// goes to files in dir.
+pid_t startBatch(const std::vector<std::string>& args, const fs::path& dir, int stdinFd, const Launch& launch = {})
 {
     const fs::path outFile = dir / "stdout.bin", errFile = dir / "stderr.txt";
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int in = ::open(stdinFile.c_str(), O_RDONLY);
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0);
+        ::dup2(stdinFd, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(HEMLET_BATCH_PATH)};
+        if (launch.fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+            std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv;
+        for (const auto& a : launch.prefix) argv.push_back(const_cast<char*>(a.c_str()));
+        if (launch.prefix.empty()) argv.push_back(const_cast<char*>(HEMLET_BATCH_PATH));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(HEMLET_BATCH_PATH, argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+Ran finishBatch(pid_t pid, const fs::path& dir)
+{
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outFile), readFile(errFile)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir / "stdout.bin"), readFile(dir / "stderr.txt")};
 }
+
+// Runs hemlet-batch with args, standard input from stdinFile (or nothing).
+Ran runBatch(const std::vector<std::string>& args, const fs::path& dir, const fs::path& stdinFile = "/dev/null",
+             const Launch& launch = {})
+{
+    const int in = ::open(stdinFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const pid_t pid = startBatch(args, dir, in, launch);
+    ::close(in);
+    return finishBatch(pid, dir);
+}
+
+// The work files a rewrite makes beside its file, and the names older versions used.
+std::vector<std::string> workFilesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".hm", 0) == 0 || name.find(".hemlet-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+// From root: hemlet-batch as user 65534, run from a copy in /tmp, since the
+// build folder may be closed to that user.
+class UnprivilegedBatch {
+public:
+    UnprivilegedBatch() : folder_("/tmp/hemlet-batch-unprivileged-" + std::to_string(::getpid()))
+    {
+        fs::remove_all(folder_);
+        fs::create_directory(folder_);
+        fs::permissions(folder_, fs::perms(0755));
+        fs::copy_file(HEMLET_BATCH_PATH, folder_ / "hemlet-batch");
+        fs::permissions(folder_ / "hemlet-batch", fs::perms(0755));
+    }
+    ~UnprivilegedBatch() { fs::remove_all(folder_); }
+    UnprivilegedBatch(const UnprivilegedBatch&) = delete;
+    UnprivilegedBatch& operator=(const UnprivilegedBatch&) = delete;
+
+    Launch launch() const
+    {
+        return {{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", (folder_ / "hemlet-batch").string()}};
+    }
+
+private:
+    fs::path folder_;
+};
 
 class BatchTest : public ::testing::Test {
 protected:
@@ -314,8 +370,129 @@ TEST_F(BatchTest, InPlaceKeepsModeAndLeavesUnchangedFilesAlone)
     struct stat after {};
     ::stat(file.c_str(), &after);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
-    for (const auto& entry : fs::directory_iterator(dir_))
-        EXPECT_EQ(entry.path().filename().string().find(".hemlet-"), std::string::npos) << "no work file left behind";
+    EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{}) << "no work file left behind";
+}
+
+TEST_F(BatchTest, AHardLinkedFileKeepsItsInodeAndEveryNameShowsTheNewBytes)
+{
+    const fs::path f = dir_ / "f.txt", g = dir_ / "g.txt";
+    writeFile(f, "a\r\nb\n");
+    fs::create_hard_link(f, g);
+    struct stat before {};
+    ::stat(f.c_str(), &before);
+    const Ran ran = runBatch({"add", "--head", "> ", f.string()}, dir_);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(readFile(f), "> a\r\n> b\n");
+    EXPECT_EQ(readFile(g), "> a\r\n> b\n");
+    struct stat after {};
+    ::stat(f.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
+}
+
+TEST_F(BatchTest, AFileOfAnotherUserStaysTheirsOrIsRefused)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to prepare another user's files";
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
+    const UnprivilegedBatch unprivileged;
+    const struct {
+        const char* name;
+        unsigned folderMode;
+        unsigned fileMode;
+        int status;
+        std::string content;
+        std::string message;
+    } cases[] = {
+        {"writable by all in a folder open to all: in place, the owner kept", 0777, 0666, 0, "> a\r\n", ""},
+        {"writable by root only, folder open to all: refused", 0777, 0644, 1, "a\r\n", "書き込めません（アクセスが許可されていません）"},
+        {"writable by root only, sticky folder: refused", 01777, 0644, 1, "a\r\n", "書き込めません（アクセスが許可されていません）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / "shared", file = folder / "root.txt";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        writeFile(file, "a\r\n");
+        ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+        struct stat before {};
+        ::stat(file.c_str(), &before);
+
+        const Ran ran = runBatch({"add", "--head", "> ", file.string()}, dir_, "/dev/null", unprivileged.launch());
+        EXPECT_EQ(ran.status, c.status) << ran.err;
+        EXPECT_EQ(readFile(file), c.content);
+        if (!c.message.empty()) {
+            EXPECT_NE(ran.err.find(file.string() + ": " + c.message), std::string::npos) << ran.err;
+        }
+        struct stat after {};
+        ::stat(file.c_str(), &after);
+        EXPECT_EQ(after.st_uid, 0u);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, c.fileMode);
+        EXPECT_EQ(workFilesIn(folder), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BatchTest, AFileNameOf240BytesIsRewritten)
+{
+    std::string name;
+    for (int i = 0; i < 80; ++i) name += "表";
+    const fs::path file = dir_ / name;
+    writeFile(file, "a\r\n");
+    const Ran ran = runBatch({"add", "--head", "> ", file.string()}, dir_);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(readFile(file), "> a\r\n");
+    EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
+}
+
+TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
+{
+    const struct { const char* name; int signal; } signals[] = {
+        {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE},
+    };
+    const fs::path output = dir_ / "out.txt";
+    for (const auto& s : signals) {
+        SCOPED_TRACE(s.name);
+        writeFile(output, "old output\r\n");
+        // Standard input from a pipe the test holds open: the program waits for
+        // more lines with its new output file made.
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        const pid_t pid = startBatch({"add", "--head", "> ", "-o", output.string(), "-"}, dir_, pipe[0]);
+        ::close(pipe[0]);
+        ASSERT_EQ(::write(pipe[1], "a line\r\n", 8), 8);
+        bool started = false;
+        for (int i = 0; i < 1000 && !started; ++i) {
+            started = !workFilesIn(dir_).empty();
+            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(started) << "no work file appeared";
+        ::kill(pid, s.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ::close(pipe[1]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), s.signal);
+        EXPECT_EQ(readFile(output), "old output\r\n");
+        EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BatchTest, OutputOntoAFullDiskKeepsTheOldOutput)
+{
+    const fs::path input = dir_ / "in.txt", output = dir_ / "out.txt";
+    std::string text;
+    while (text.size() < 64 * 1024) text += "a line of the input\r\n";
+    writeFile(input, text);
+    writeFile(output, "old output\r\n");
+    Launch fullDisk;
+    fullDisk.fileSizeLimit = 16 * 1024;
+    const Ran ran = runBatch({"add", "--head", "> ", "-o", output.string(), input.string()}, dir_, "/dev/null", fullDisk);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find(output.string() + ": 書き込めません（"), std::string::npos) << ran.err;
+    EXPECT_EQ(readFile(output), "old output\r\n");
+    EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
 }
 
 TEST_F(BatchTest, HelpAndVersion)
