@@ -470,3 +470,17 @@ TEST_F(FileWriterTest, TheCleanedSignalsLeaveTheOldFileAndNoWorkFile)
         }
     }
 }
+
+TEST_F(FileWriterTest, ASignalIgnoredFromTheStartStaysIgnored)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGHUP, SIG_IGN);  // as nohup starts a program
+        files::cleanUpOnSignals();
+        ::raise(SIGHUP);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}

@@ -540,8 +540,12 @@ void cleanUpOnSignals()
     sigemptyset(&action.sa_mask);
     for (const int signal : kCleanedSignals)
         sigaddset(&action.sa_mask, signal);
-    for (const int signal : kCleanedSignals)
-        ::sigaction(signal, &action, nullptr);
+    for (const int signal : kCleanedSignals) {
+        // A signal the program was started to ignore (nohup) stays ignored.
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
 }
 
 void setStepHookForTesting(StepHook hook)

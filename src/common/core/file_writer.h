@@ -109,7 +109,8 @@ WriteResult writeWhole(const std::string& path, std::string_view bytes);
 // On SIGINT, SIGTERM, SIGHUP and SIGPIPE, removes the new files of the writes
 // under way and puts old bytes back where a file was being rewritten in place
 // (a copy that cannot be put back stays), then lets the signal do what it
-// would have done. For a program that writes from one thread.
+// would have done. A signal already ignored stays ignored. For a program that
+// writes from one thread.
 void cleanUpOnSignals();
 
 // Test seam: called at every step of every write; a nonzero errno value fails
