@@ -151,3 +151,43 @@ TEST(RecordHistory, DuplicatesLoadedFromTheFileStayButNoneIsAdded)
 }
 
 }  // namespace
+
+struct MergeCase {
+    const char* name;
+    HistoryList read;    // the file as this program read it
+    HistoryList mine;    // this program's list at its end
+    HistoryList onDisk;  // the file as another program left it
+    HistoryList want;
+};
+
+TEST(MergeHistory, Table)
+{
+    const MergeCase cases[] = {
+        {"nobody else wrote: mine as it is",
+         {"|", "<br>"}, {"|", "<br>", "A"}, {"|", "<br>"}, {"|", "<br>", "A"}},
+        {"the other's new entry follows mine",
+         {"|", "<br>"}, {"|", "<br>", "fromA"}, {"|", "<br>", "fromB"}, {"|", "<br>", "fromA", "fromB"}},
+        {"an idle program quitting last keeps the other's entries",
+         {"|", "<br>"}, {"|", "<br>"}, {"|", "<br>", "fromA"}, {"|", "<br>", "fromA"}},
+        {"an entry I deleted stays deleted",
+         {"|", "<br>", "old"}, {"|", "<br>"}, {"|", "<br>", "old"}, {"|", "<br>"}},
+        {"my deletions and the other's additions both hold",
+         {"|", "<br>", "old"}, {"<br>"}, {"|", "<br>", "old", "new"}, {"<br>", "new"}},
+        {"an entry the other deleted stays while I hold it",
+         {"|", "<br>"}, {"|", "<br>"}, {"<br>"}, {"|", "<br>"}},
+        {"the same new text from both is kept once",
+         {}, {"x"}, {"x"}, {"x"}},
+        {"the other's duplicates come once, in its order",
+         {}, {}, {"b", "a", "b", ""}, {"b", "a", ""}},
+        {"my own duplicates stay as they are",
+         {"d", "d"}, {"d", "d"}, {"d", "d", "e"}, {"d", "d", "e"}},
+        {"texts compare byte for byte",
+         {"abc"}, {"abc"}, {"abc", "ABC", "\x82\x60"}, {"abc", "ABC", "\x82\x60"}},
+        {"the file gone or emptied loses nothing of mine",
+         {"a", "b"}, {"a", "b", "c"}, {}, {"a", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mergeHistory(c.read, c.mine, c.onDisk), c.want);
+    }
+}

@@ -1,5 +1,7 @@
 #include "history/core/history_list.h"
 
+#include <unordered_set>
+
 namespace hemlet {
 
 HistoryList parseHistory(std::string_view bytes)
@@ -60,6 +62,20 @@ int recordHistory(HistoryList& entries, std::string_view kind, const RecordedSid
     if (kind == "D")
         return record({{s.delStringLeft && s.delLeft, s.delLeftText}, {s.delStringRight && s.delRight, s.delRightText}});
     return 0;
+}
+
+HistoryList mergeHistory(const HistoryList& read, const HistoryList& mine, const HistoryList& onDisk)
+{
+    HistoryList merged = mine;
+    // Sets over views into the three lists: a history of millions of entries
+    // merges in one pass over each.
+    std::unordered_set<std::string_view> known(read.begin(), read.end());
+    known.insert(mine.begin(), mine.end());
+    for (const auto& entry : onDisk) {
+        if (known.insert(entry).second)
+            merged.push_back(entry);
+    }
+    return merged;
 }
 
 }  // namespace hemlet

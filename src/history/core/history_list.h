@@ -43,4 +43,14 @@ struct RecordedSides {
 // nothing. Returns how many entries were appended.
 int recordHistory(HistoryList& entries, std::string_view kind, const RecordedSides& sides);
 
+// The list to write when another program may have written the same file since
+// this one read it. `read` is the file's list as this program read it, `mine`
+// this program's list now, `onDisk` the file's list now. The result is `mine` in
+// its order, then each entry of `onDisk` that was not in `read` (another
+// program added it) and is not in `mine` already, in the file's order, one of
+// each text. So the entries this program deleted stay deleted, and no entry
+// another program added is lost; an entry that another program deleted but
+// this one still holds is kept, since holding it is this program's choice too.
+HistoryList mergeHistory(const HistoryList& read, const HistoryList& mine, const HistoryList& onDisk);
+
 }  // namespace hemlet
