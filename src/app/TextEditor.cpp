@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QFont>
+#include <QFontDatabase>
 #include <Qsci/qscicommandset.h>
 
 namespace hemlet {
@@ -74,6 +75,23 @@ void normalizeLineBreaks(std::string& bytes)
 // QScintilla's own accessible for its editor turns every caret move into a walk
 // over the text from its start (for a character offset), so a long text would
 // crawl; the editor is offered to assistive technology as a plain widget.
+// QScintilla hands a font's family to the editing core as Latin-1 text, so a
+// Japanese family name arrives garbled and the core measures with one font while
+// glyphs come from another: carets, clicks and tabs land in the wrong places.
+// Only fixed-pitch families with Japanese glyphs whose names are plain ASCII
+// are asked for, the first one this system has.
+QString editorFontFamily()
+{
+    static const char* const kFamilies[] = {"MS Gothic", "IPAGothic", "Noto Sans Mono CJK JP", "VL Gothic",
+                                            "TakaoGothic", "Sazanami Gothic"};
+    for (const char* family : kFamilies) {
+        if (QFontDatabase::hasFamily(QLatin1String(family)))
+            return QLatin1String(family);
+    }
+    const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    return fixed == QLatin1String(fixed.toLatin1()) ? fixed : QStringLiteral("monospace");
+}
+
 QAccessibleInterface* plainEditorAccessible(const QString& className, QObject* object)
 {
     if (className == QLatin1String(TextEditor::staticMetaObject.className()) && object && object->isWidgetType())
@@ -109,14 +127,14 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     setContextMenuPolicy(Qt::CustomContextMenu);
 
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"),
-                      QStringLiteral("monospace")});
+    QFont font(editorFontFamily());
     font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
     // QScintilla sizes its styles in points: 16 pixels at the screen's resolution.
     const qreal dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     font.setPointSizeF(16.0 * 72.0 / dpi);
     setFont(font);
+    setTabWidth(8);
 
     for (int key : kWindowKeys)
         SendScintilla(SCI_CLEARCMDKEY, key);
