@@ -233,6 +233,17 @@ TEST(RunDeletion, AbortInFirstPassDeletesNoEmptyLine)
     EXPECT_EQ(r.outcome.linesDeleted, 0);
 }
 
+TEST(RunDeletion, AbortBeforeASilentFirstPassDeletesNoEmptyLine)
+{
+    // Only empty lines: the first pass makes no step, so nothing asked whether
+    // the person stopped the run before it; the second pass must ask first.
+    const Result r = runWhole(std::string("\r\n\r\n\r\n"), {1, 3}, del(std::nullopt, std::nullopt, true), 0);
+    EXPECT_EQ(r.text, "\r\n\r\n\r\n");
+    EXPECT_TRUE(r.steps.empty());
+    EXPECT_TRUE(r.outcome.aborted);
+    EXPECT_EQ(r.outcome.linesDeleted, 0);
+}
+
 TEST(RunDeletion, AbortInSecondPassKeepsDeletionsSoFar)
 {
     const Result r = runWhole(std::string("\r\n\r\na\r\n\r\n"), {1, 4}, del(std::nullopt, std::nullopt, true), 1);

@@ -62,6 +62,12 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
                                ProgressSink* progress, Keep&& keep)
 {
     EmptyLineWalk walk{q, i};
+    // A first pass may have asked nothing (only empty lines, or none at all),
+    // yet the person may have stopped the run already: ask before deleting.
+    if (progress && progress->abortRequested()) {
+        walk.aborted = walk.rangeDone = true;
+        return walk;  // the caller keeps everything from walk.stop, the walk's start
+    }
     const char* keepFrom = q;
     long originalIndex = i;
     while (i <= end - 1) {
