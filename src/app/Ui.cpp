@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -39,6 +40,11 @@ Answer QtUi::messageBox(QWidget* owner, const BoxRequest& request)
 {
     QMessageBox box(toQt(request.icon), request.title, request.text, QMessageBox::NoButton, owner);
     box.setWindowModality(Qt::ApplicationModal);
+    // Messages quote file names and the person's strings: shown as typed,
+    // never as markup or as a link to follow.
+    box.setTextFormat(Qt::PlainText);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setOpenExternalLinks(false);
     switch (request.buttons) {
     case BoxButtons::Ok:
         box.addButton(QMessageBox::Ok);
