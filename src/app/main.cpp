@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
 
 int main(int argc, char** argv)
 {
@@ -9,10 +10,11 @@ int main(int argc, char** argv)
     // lets a program place its windows: take X11 when a display offers it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
+    hemlet::CommandLine line = hemlet::splitCommandLine(argc, argv);
+    int qtArgc = static_cast<int>(line.qtArguments.size());
+    line.qtArguments.push_back(nullptr);
+    QApplication app(qtArgc, line.qtArguments.data());
     hemlet::setUpApplication(app);
     hemlet::QtUi ui;
-    // The first argument names the file to open; the others are ignored.
-    const QStringList arguments = QCoreApplication::arguments();
-    return hemlet::runHemlet(app, ui, arguments.size() > 1 ? arguments.at(1) : QString());
+    return hemlet::runHemlet(app, ui, line.file);
 }

@@ -1,0 +1,22 @@
+// The command line, split between Hemlet and Qt before Qt sees it.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace hemlet {
+
+struct CommandLine {
+    // What QApplication gets: the program's name and the arguments after the file.
+    std::vector<char*> qtArguments;
+    // The file to open (native bytes decoded as the system does), or empty.
+    QString file;
+};
+
+// The first argument names the file and is taken as given, even when it looks
+// like one of Qt's own options ("-reverse" is a file here); a "--" before it is
+// passed over, so "hemlet -- --x" opens "--x". The arguments after the file
+// are left to Qt, which ignores what it does not know.
+CommandLine splitCommandLine(int argc, char** argv);
+
+}  // namespace hemlet

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# A file whose name looks like one of Qt's options ("-reverse") is opened as
+# that file, as is one named after "--": a run and Ctrl+S change its bytes.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/runs_lib.sh"
+
+cd "$E2E_TMP" || fail "no test folder"
+for args in "-reverse" "-- --style"; do
+  name=${args##* }
+  printf 'one\r\n' >"$E2E_TMP/$name"
+  # shellcheck disable=SC2086 # the arguments are meant to split
+  e2e_start $args
+  e2e_type '> '
+  e2e_key ctrl+g
+  runs_wait_titled '^実行確認$'
+  e2e_key Return
+  e2e_key ctrl+s
+  e2e_key ctrl+q
+  e2e_wait_exit 0
+  e2e_expect_bytes "$E2E_TMP/$name" '> one\r\n'
+done
+echo "ok"
