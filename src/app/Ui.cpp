@@ -75,7 +75,8 @@ std::optional<QString> QtUi::fileDialog(QWidget* owner, const FileDialogRequest&
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The desktop's own dialog where the platform offers one; without (plain X)
+    // Qt's own, which reads Japanese through the translations the entry loads.
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     // The descriptions carry their own pattern lists; patterns ignore letter case.
