@@ -94,9 +94,9 @@ std::optional<QString> QtUi::fileDialog(QWidget* owner, const FileDialogRequest&
     return dialog.selectedFiles().constFirst();
 }
 
-void QtUi::openWithDesktop(QWidget*, const QUrl& url)
+bool QtUi::openWithDesktop(QWidget*, const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 QString QtUi::programFolder() const
@@ -105,6 +105,17 @@ QString QtUi::programFolder() const
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;
+}
+
+void openOnDesktop(Ui& ui, QWidget* owner, const QUrl& url)
+{
+    if (ui.openWithDesktop(owner, url))
+        return;
+    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    ui.messageBox(owner, {QStringLiteral("次のファイルまたはアドレスを開けませんでした。\n\n%1\n\n"
+                                         "開くソフトウェアがデスクトップに設定されていないか、起動できませんでした。")
+                              .arg(shown),
+                          QStringLiteral("起動失敗"), BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
 }
 
 }  // namespace hemlet
