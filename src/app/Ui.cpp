@@ -33,6 +33,23 @@ QMessageBox::StandardButton toQt(Answer answer)
     return QMessageBox::NoButton;
 }
 
+// "説明 (*.txt)" as "説明 (*.[tT][xX][tT])": the desktops' dialogs match patterns
+// letter case and all, and a class of both cases reads the same in every one.
+QString caseless(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(u'('), close = filter.lastIndexOf(u')');
+    if (open < 0 || close < open)
+        return filter;
+    QString patterns;
+    for (const QChar c : filter.mid(open + 1, close - open - 1)) {
+        if (c.isLetter() && c.unicode() < 0x80 && c.toLower() != c.toUpper())
+            patterns += u'[' + c.toLower() + c.toUpper() + u']';
+        else
+            patterns += c;
+    }
+    return filter.left(open + 1) + patterns + filter.mid(close);
+}
+
 }  // namespace
 
 Answer QtUi::messageBox(QWidget* owner, const BoxRequest& request)
@@ -82,9 +99,12 @@ std::optional<QString> QtUi::fileDialog(QWidget* owner, const FileDialogRequest&
     // The descriptions carry their own pattern lists; patterns ignore letter case.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setNameFilters(request.filters);
-    if (request.selectedFilter >= 0 && request.selectedFilter < request.filters.size())
-        dialog.selectNameFilter(request.filters.at(request.selectedFilter));
+    QStringList filters;
+    for (const QString& filter : request.filters)
+        filters << caseless(filter);
+    dialog.setNameFilters(filters);
+    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+        dialog.selectNameFilter(filters.at(request.selectedFilter));
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTranslator>
 
 #include <functional>
@@ -74,6 +76,30 @@ QStringList contextMenuTexts()
     return texts;
 }
 
+// The names Qt's own dialog offers (others it shows greyed), once its folder
+// has been read in the background.
+QStringList listedFiles(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(u"treeView"_s);
+    if (!view)
+        return {u"(no list)"_s};
+    QStringList names;
+    for (int wait = 0; wait < 200; ++wait) {
+        QTest::qWait(10);
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex item = view->model()->index(row, 0, root);
+            if (item.flags() & Qt::ItemIsEnabled)
+                names << item.data().toString();
+        }
+        if (names.size() >= 3)
+            break;
+    }
+    names.sort();
+    return names;
+}
+
 // Runs step on the next modal dialog the Ui shows, then closes it unless the step did.
 void onNextModal(std::function<void(QFileDialog&)> step)
 {
@@ -113,11 +139,12 @@ TEST_F(QtTranslations, StandardButtonsAndMenusReadJapaneseWhateverTheLocale)
 TEST_F(QtTranslations, TheFileDialogKeepsTheRequestAndReadsJapanese)
 {
     QTemporaryDir dir;
-    writeBytes(dir.filePath(u"memo.txt"_s), "x");
+    for (const QString& name : {u"memo.txt"_s, u"UPPER.TXT"_s, u"notes.Log"_s, u"other.dat"_s})
+        writeBytes(dir.filePath(name), "x");
     FileDialogRequest request;
     request.save = true;
     request.title = u"名前を付けて保存"_s;
-    request.filters = {u"テキストファイル (*.txt)"_s, u"すべてのファイル (*.*)"_s};
+    request.filters = {u"テキストファイル (*.txt *.LOG)"_s, u"すべてのファイル (*.*)"_s};
     request.selectedFilter = 1;
     request.directory = dir.path();
     request.fileName = u"memo.txt"_s;
@@ -130,7 +157,10 @@ TEST_F(QtTranslations, TheFileDialogKeepsTheRequestAndReadsJapanese)
         // Nothing forces Qt's own dialog where the desktop has one.
         EXPECT_FALSE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog.windowTitle(), request.title);
-        EXPECT_EQ(dialog.nameFilters(), request.filters);
+        // Letter case does not count, in the desktop's dialog too; the descriptions show alone.
+        EXPECT_EQ(dialog.nameFilters(), (QStringList{u"テキストファイル (*.[tT][xX][tT] *.[lL][oO][gG])"_s,
+                                                     u"すべてのファイル (*.*)"_s}));
+        EXPECT_TRUE(dialog.testOption(QFileDialog::HideNameFilterDetails));
         auto* types = dialog.findChild<QComboBox*>(u"fileTypeCombo"_s);
         ASSERT_NE(types, nullptr);
         EXPECT_EQ(types->currentIndex(), 1);
@@ -139,6 +169,8 @@ TEST_F(QtTranslations, TheFileDialogKeepsTheRequestAndReadsJapanese)
         auto* name = dialog.findChild<QLineEdit*>(u"fileNameEdit"_s);
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), u"memo.txt"_s);
+        dialog.selectNameFilter(dialog.nameFilters().at(0));
+        EXPECT_EQ(listedFiles(dialog), (QStringList{u"UPPER.TXT"_s, u"memo.txt"_s, u"notes.Log"_s}));
         QStringList labels;
         for (const char* object : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
             auto* label = dialog.findChild<QLabel*>(QLatin1String(object));
