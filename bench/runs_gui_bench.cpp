@@ -46,7 +46,7 @@ public:
         return Answer::Yes;
     }
     std::optional<QString> fileDialog(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
-    void openWithDesktop(QWidget*, const QUrl&) override {}
+    bool openWithDesktop(QWidget*, const QUrl&) override { return true; }
     QString programFolder() const override { return folder; }
     QString folder;
 };

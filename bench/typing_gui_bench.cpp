@@ -31,7 +31,7 @@ class QuietUi : public hemlet::Ui {
 public:
     Answer messageBox(QWidget*, const hemlet::BoxRequest& request) override { return request.defaultButton; }
     std::optional<QString> fileDialog(QWidget*, const hemlet::FileDialogRequest&) override { return std::nullopt; }
-    void openWithDesktop(QWidget*, const QUrl&) override {}
+    bool openWithDesktop(QWidget*, const QUrl&) override { return true; }
     QString programFolder() const override { return QStringLiteral("/nonexistent-hemlet-folder/"); }
 };
 

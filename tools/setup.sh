@@ -3,10 +3,10 @@ set -euo pipefail
 
 HEMLET_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev libqt6svg6 libqscintilla2-qt6-dev
+  qt6-base-dev qt6-translations-l10n libqt6svg6 libqscintilla2-qt6-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils fonts-ipafont-gothic
-  desktop-file-utils mawk
+  desktop-file-utils appstream man-db dpkg-dev mawk
 )
 
 hemlet_install_missing() {

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLibraryInfo>
 #include <QProxyStyle>
 #include <QSessionManager>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <malloc.h>
 #include <memory>
@@ -82,8 +84,19 @@ void setUpMemory()
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 }
 
+QTranslator* installQtTranslations(QCoreApplication& app)
+{
+    // The interface is Japanese in every locale, so the catalogue is named, not looked up by locale.
+    auto translator = std::make_unique<QTranslator>(&app);
+    if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator.release();
+}
+
 void setUpApplication(QApplication& app)
 {
+    installQtTranslations(app);
     app.setStyle(new HintStyle);
     app.installEventFilter(new HintDuration(&app));
     QApplication::setApplicationName(QStringLiteral("Hemlet"));

@@ -4,6 +4,8 @@
 #include "app/Ui.h"
 
 class QApplication;
+class QCoreApplication;
+class QTranslator;
 
 namespace hemlet {
 
@@ -13,6 +15,11 @@ void setUpMemory();
 
 // Applies the application-wide settings of the entry (title, hint delays).
 void setUpApplication(QApplication& app);
+
+// Installs Qt's Japanese translations (standard buttons, file dialogs, context
+// menus), whatever the locale; returns them, owned by app, or null when they
+// are not installed.
+QTranslator* installQtTranslations(QCoreApplication& app);
 
 // Entry steps 4 to 8 on an application already set up: builds the windows,
 // shows the main window and runs the loop. Returns the exit code (always 0).

@@ -1,4 +1,5 @@
 // Help, the about box and the hand-off to the desktop.
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QUrl>
@@ -25,6 +26,13 @@ QString findHelp(const QStringList& folders)
     return {};
 }
 
+// The data folder of the installation the program runs from (share/hemlet
+// beside bin/), wherever that installation was put.
+QString installedDataFolder(const QString& programFolder)
+{
+    return QDir::cleanPath(programFolder + QStringLiteral(HEMLET_DATA_FROM_BIN)) + u'/';
+}
+
 // A path always goes to the desktop as a file URL: nothing a shell could read as a command.
 QUrl fileUrl(const QString& path)
 {
@@ -48,14 +56,14 @@ void TMainForm::ActionThrowEditorExecute(QObject*)
     if (!QuerySaveChanges())
         return;
     // Read again: saving may have given the file a new name.
-    ui_.openWithDesktop(this, fileUrl(EditOpeningFileName->text()));
+    openOnDesktop(ui_, this, fileUrl(EditOpeningFileName->text()));
 }
 
 void TMainForm::ActionOpenHelpExecute(QObject*)
 {
-    const QString help = findHelp({ui_.programFolder(), HelpDataFolder});
+    const QString help = findHelp({ui_.programFolder(), installedDataFolder(ui_.programFolder()), HelpDataFolder});
     if (!help.isEmpty()) {
-        ui_.openWithDesktop(this, fileUrl(help));
+        openOnDesktop(ui_, this, fileUrl(help));
         return;
     }
     const Answer answer =

@@ -210,8 +210,8 @@ public:
     void ActionThrowEditorExecute(QObject* Sender);
     void ActionOpenHelpExecute(QObject* Sender);
     void ActionVersionDialogExecute(QObject* Sender);
-    // Where an installed program keeps its help, looked in after the program's
-    // own folder; with a trailing separator.
+    // Where a program installed into the configured prefix keeps its help, looked
+    // in after the program's own folder and its installation's; with a trailing separator.
     QString HelpDataFolder = QStringLiteral(HEMLET_DATA_DIR "/");
 
 protected:

@@ -34,6 +34,23 @@ QMessageBox::StandardButton toQt(Answer answer)
     return QMessageBox::NoButton;
 }
 
+// "説明 (*.txt)" as "説明 (*.[tT][xX][tT])": the desktops' dialogs match patterns
+// letter case and all, and a class of both cases reads the same in every one.
+QString caseless(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(u'('), close = filter.lastIndexOf(u')');
+    if (open < 0 || close < open)
+        return filter;
+    QString patterns;
+    for (const QChar c : filter.mid(open + 1, close - open - 1)) {
+        if (c.isLetter() && c.unicode() < 0x80 && c.toLower() != c.toUpper())
+            patterns += u'[' + c.toLower() + c.toUpper() + u']';
+        else
+            patterns += c;
+    }
+    return filter.left(open + 1) + patterns + filter.mid(close);
+}
+
 }  // namespace
 
 Answer QtUi::messageBox(QWidget* owner, const BoxRequest& request)
@@ -81,15 +98,19 @@ std::optional<QString> QtUi::fileDialog(QWidget* owner, const FileDialogRequest&
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The desktop's own dialog where the platform offers one; without (plain X)
+    // Qt's own, which reads Japanese through the translations the entry loads.
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     // The descriptions carry their own pattern lists; patterns ignore letter case.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setNameFilters(request.filters);
-    if (request.selectedFilter >= 0 && request.selectedFilter < request.filters.size())
-        dialog.selectNameFilter(request.filters.at(request.selectedFilter));
+    QStringList filters;
+    for (const QString& filter : request.filters)
+        filters << caseless(filter);
+    dialog.setNameFilters(filters);
+    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+        dialog.selectNameFilter(filters.at(request.selectedFilter));
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())
@@ -99,9 +120,9 @@ std::optional<QString> QtUi::fileDialog(QWidget* owner, const FileDialogRequest&
     return dialog.selectedFiles().constFirst();
 }
 
-void QtUi::openWithDesktop(QWidget*, const QUrl& url)
+bool QtUi::openWithDesktop(QWidget*, const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 QString QtUi::programFolder() const
@@ -110,6 +131,17 @@ QString QtUi::programFolder() const
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;
+}
+
+void openOnDesktop(Ui& ui, QWidget* owner, const QUrl& url)
+{
+    if (ui.openWithDesktop(owner, url))
+        return;
+    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    ui.messageBox(owner, {QStringLiteral("次のファイルまたはアドレスを開けませんでした。\n\n%1\n\n"
+                                         "開くソフトウェアがデスクトップに設定されていないか、起動できませんでした。")
+                              .arg(shown),
+                          QStringLiteral("起動失敗"), BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
 }
 
 }  // namespace hemlet

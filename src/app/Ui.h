@@ -42,8 +42,9 @@ public:
     virtual Answer messageBox(QWidget* owner, const BoxRequest& request) = 0;
     // The chosen path, or nothing when the dialog was cancelled.
     virtual std::optional<QString> fileDialog(QWidget* owner, const FileDialogRequest& request) = 0;
-    // Hands a file or address to the application the desktop associates with it.
-    virtual void openWithDesktop(QWidget* owner, const QUrl& url) = 0;
+    // Hands a file or address to the application the desktop associates with it;
+    // false when the desktop has no opener for it or could not start one.
+    virtual bool openWithDesktop(QWidget* owner, const QUrl& url) = 0;
     // The folder of the program's executable, with a trailing separator.
     virtual QString programFolder() const = 0;
 };
@@ -53,8 +54,12 @@ class QtUi : public Ui {
 public:
     Answer messageBox(QWidget* owner, const BoxRequest& request) override;
     std::optional<QString> fileDialog(QWidget* owner, const FileDialogRequest& request) override;
-    void openWithDesktop(QWidget* owner, const QUrl& url) override;
+    bool openWithDesktop(QWidget* owner, const QUrl& url) override;
     QString programFolder() const override;
 };
+
+// Hands url to the desktop and, when the desktop cannot open it, says so in a
+// box: otherwise nothing at all would happen on the screen.
+void openOnDesktop(Ui& ui, QWidget* owner, const QUrl& url);
 
 }  // namespace hemlet

@@ -180,12 +180,12 @@ void TVersionForm::Image1Click(QObject*)
 
 void TVersionForm::Label6Click(QObject*)
 {
-    ui_.openWithDesktop(this, QUrl(webAddress()));
+    openOnDesktop(ui_, this, QUrl(webAddress()));
 }
 
 void TVersionForm::Label8Click(QObject*)
 {
-    ui_.openWithDesktop(this, QUrl(u"mailto:"_s + mailAddress()));
+    openOnDesktop(ui_, this, QUrl(u"mailto:"_s + mailAddress()));
 }
 
 }  // namespace hemlet

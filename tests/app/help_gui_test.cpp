@@ -178,17 +178,24 @@ using Help = MainFormTest;
 
 TEST_F(Help, TheFirstHelpFoundIsOpenedWhateverTheCurrentDirectory)
 {
+    // The program's folder, its installation's share/hemlet (found from bin/
+    // wherever the installation was put) and the configured data folder.
     struct Case {
         const char* name;
         QStringList besideProgram;
+        QStringList inInstallation;
         QStringList inDataFolder;
-        QString want;  // "program/..." or "data/..."
+        QString want;  // "program/...", "installation/..." or "data/..."
     };
+    const QStringList both = {u"hemlet.chm"_s, u"hemlet-help.html"_s};
+    const QStringList chm = {u"hemlet.chm"_s}, guide = {u"hemlet-help.html"_s};
     const Case cases[] = {
-        {"the program's help before all", {u"hemlet.chm"_s, u"hemlet-help.html"_s}, {u"hemlet.chm"_s}, u"program/hemlet.chm"_s},
-        {"the guide beside the program before the data folder", {u"hemlet-help.html"_s}, {u"hemlet.chm"_s}, u"program/hemlet-help.html"_s},
-        {"the installed help", {}, {u"hemlet.chm"_s, u"hemlet-help.html"_s}, u"data/hemlet.chm"_s},
-        {"the installed guide", {}, {u"hemlet-help.html"_s}, u"data/hemlet-help.html"_s},
+        {"the program's help before all", both, chm, chm, u"program/hemlet.chm"_s},
+        {"the guide beside the program before the installation", guide, chm, chm, u"program/hemlet-help.html"_s},
+        {"the installation's help", {}, both, chm, u"installation/hemlet.chm"_s},
+        {"the installation's guide before the configured folder", {}, guide, chm, u"installation/hemlet-help.html"_s},
+        {"the configured folder's help", {}, {}, both, u"data/hemlet.chm"_s},
+        {"the configured folder's guide", {}, {}, guide, u"data/hemlet-help.html"_s},
     };
     // A current directory holding both files must make no difference.
     QTemporaryDir elsewhere;
@@ -200,20 +207,26 @@ TEST_F(Help, TheFirstHelpFoundIsOpenedWhateverTheCurrentDirectory)
     auto& f = makeForm();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir program, data;
-        ui.setProgramFolder(program.path() + u'/');
+        QTemporaryDir installation, data;
+        const QString program = installation.filePath(u"bin"_s), share = installation.filePath(u"share/hemlet"_s);
+        ASSERT_TRUE(QDir().mkpath(program) && QDir().mkpath(share));
+        ui.setProgramFolder(program + u'/');
         f.HelpDataFolder = data.path() + u'/';
         for (const QString& name : c.besideProgram)
-            writeBytes(program.filePath(name), "help");
+            writeBytes(program + u'/' + name, "help");
+        for (const QString& name : c.inInstallation)
+            writeBytes(share + u'/' + name, "help");
         for (const QString& name : c.inDataFolder)
             writeBytes(data.filePath(name), "help");
-        const QString want = c.want.startsWith(u"program/"_s) ? program.filePath(c.want.mid(8))
-                                                              : data.filePath(c.want.mid(5));
+        const qsizetype slash = c.want.indexOf(u'/');
+        const QString where = c.want.left(slash), name = c.want.mid(slash + 1);
+        const QString want = (where == u"program"_s ? program : where == u"installation"_s ? share : data.path()) + u'/' + name;
         ModalScript none;
         f.ActionOpenHelp->trigger();
         EXPECT_TRUE(ui.boxes().empty());
         EXPECT_EQ(none.shown(), 0);
         ASSERT_EQ(ui.opened().size(), 1u);
+        // A plain path: no "bin/.." left in what the desktop is handed.
         EXPECT_EQ(ui.opened().at(0), QUrl::fromLocalFile(want));
         ui.clearRecords();
     }
@@ -264,6 +277,58 @@ TEST_F(Help, WithoutHelpTheQuestionOffersTheAboutBox)
         EXPECT_TRUE(ui.opened().empty());
     }
     QDir::setCurrent(cwd);
+}
+
+// ---- The desktop cannot open it --------------------------------------------
+
+using DesktopRefuses = MainFormTest;
+
+TEST_F(DesktopRefuses, EveryHandOffSaysWhatCouldNotBeOpened)
+{
+    const QString path = tempPath(u"メモ.txt"_s);
+    writeBytes(path, "line\r\n");
+    QTemporaryDir program;
+    writeBytes(program.filePath(u"hemlet-help.html"_s), "help");
+    auto& f = makeForm(path, false);
+    ui.setProgramFolder(program.path() + u'/');
+    ui.refuseOpening();
+
+    struct Case {
+        const char* name;
+        std::function<void()> trigger;
+        QString shown;  // what the box names
+    };
+    const Case cases[] = {
+        {"the edited file", [&] { f.ActionThrowEditor->trigger(); }, path},
+        {"the help", [&] { f.ActionOpenHelp->trigger(); }, program.filePath(u"hemlet-help.html"_s)},
+        {"the about box's mail link", [&] {
+             ModalScript script;
+             script.then([](TVersionForm& box) {
+                 QTest::mouseClick(box.Label8, Qt::LeftButton);
+                 box.BtnClose->click();
+             });
+             f.ActionVersionDialog->trigger();
+         }, u"mailto:"_s + QStringLiteral(HEMLET_MAIL_ADDRESS)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.trigger();
+        ASSERT_EQ(ui.opened().size(), 1u);
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        const BoxRequest& box = ui.boxes().at(0).request;
+        EXPECT_EQ(box.text, u"次のファイルまたはアドレスを開けませんでした。\n\n"_s + c.shown +
+                                u"\n\n開くソフトウェアがデスクトップに設定されていないか、起動できませんでした。"_s);
+        EXPECT_EQ(box.title, u"起動失敗"_s);
+        EXPECT_EQ(box.icon, BoxIcon::Warning);
+        EXPECT_EQ(box.buttons, BoxButtons::Ok);
+        ui.clearRecords();
+    }
+
+    // An opener that works says nothing.
+    ui.refuseOpening(false);
+    f.ActionThrowEditor->trigger();
+    EXPECT_EQ(ui.opened().size(), 1u);
+    EXPECT_TRUE(ui.boxes().empty());
 }
 
 // ---- About box -------------------------------------------------------------

@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 
 # The program looks beside itself (its private copy stands alone in $E2E_TMP),
-# then in the installed data folder: a Hemlet installed with this build's prefix
+# then in its installation's share/hemlet, then in the configured data folder: a Hemlet installed with this build's prefix
 # would answer F1 with its guide instead of the question.
 if [ -n "$BUILD_DIR" ] && [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
   prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
@@ -15,6 +15,10 @@ if [ -n "$BUILD_DIR" ] && [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
   done
 fi
 [ -e "$E2E_TMP/hemlet.chm" ] && fail "a help file lies beside the program copy"
+# ... and in share/hemlet beside the copy's folder, as an installation would have it.
+for help in "$E2E_TMP/../share/hemlet/hemlet.chm" "$E2E_TMP/../share/hemlet/hemlet-help.html"; do
+  [ -e "$help" ] && fail "$help lies where an installation keeps its guide: remove it to run this test"
+done
 
 # A visible window of the program titled as $1 matches; prints its id. (xdotool's
 # search ORs its conditions unless told --all: the pid alone would match any window.)

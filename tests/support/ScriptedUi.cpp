@@ -23,14 +23,17 @@ std::optional<QString> ScriptedUi::fileDialog(QWidget*, const FileDialogRequest&
     dialogs_.push_back(request);
     if (files_.empty())
         return std::nullopt;
-    auto path = std::move(files_.front());
+    // Built from the plain string: g++ 12 sees a moved-from optional as maybe uninitialised.
+    const bool chosen = files_.front().has_value();
+    const QString path = chosen ? *files_.front() : QString();
     files_.pop_front();
-    return path;
+    return chosen ? std::optional<QString>(path) : std::nullopt;
 }
 
-void ScriptedUi::openWithDesktop(QWidget*, const QUrl& url)
+bool ScriptedUi::openWithDesktop(QWidget*, const QUrl& url)
 {
     opened_.push_back(url);
+    return !refuseOpening_;
 }
 
 }  // namespace hemlet::test

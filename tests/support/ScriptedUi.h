@@ -26,6 +26,8 @@ public:
     void onNextBox(std::function<void(const BoxRequest&)> f) { boxHooks_.push_back(std::move(f)); }
     // The next file dialog's result; nothing means the dialog is cancelled.
     void chooseFile(std::optional<QString> path) { files_.push_back(std::move(path)); }
+    // Makes the desktop fail (or succeed again) to open what it is handed.
+    void refuseOpening(bool refuse = true) { refuseOpening_ = refuse; }
 
     const std::vector<RecordedBox>& boxes() const { return boxes_; }
     const std::vector<FileDialogRequest>& fileDialogs() const { return dialogs_; }
@@ -36,7 +38,7 @@ public:
 
     Answer messageBox(QWidget* owner, const BoxRequest& request) override;
     std::optional<QString> fileDialog(QWidget* owner, const FileDialogRequest& request) override;
-    void openWithDesktop(QWidget* owner, const QUrl& url) override;
+    bool openWithDesktop(QWidget* owner, const QUrl& url) override;
     QString programFolder() const override { return folder_; }
 
 private:
@@ -47,6 +49,7 @@ private:
     std::vector<FileDialogRequest> dialogs_;
     std::vector<QUrl> opened_;
     QString folder_ = QStringLiteral("/nonexistent-hemlet-folder/");
+    bool refuseOpening_ = false;
 };
 
 }  // namespace hemlet::test
