@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <QFont>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <Qsci/qscicommandset.h>
 
 namespace hemlet {
@@ -182,6 +183,19 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
                     emit textModified(position, piece, false);
                 }
             });
+}
+
+void TextEditor::inputMethodEvent(QInputMethodEvent* event)
+{
+    // A composition begun over a selection deletes it: a real change, kept.
+    if (!modifiedBeforeComposition_ && !event->preeditString().isEmpty())
+        modifiedBeforeComposition_ = SendScintilla(SCI_GETSELECTIONEMPTY) ? std::optional<bool>(modified_) : true;
+    QsciScintilla::inputMethodEvent(event);
+    if (event->preeditString().isEmpty()) {
+        if (modifiedBeforeComposition_ && event->commitString().isEmpty())
+            modified_ = *modifiedBeforeComposition_;
+        modifiedBeforeComposition_.reset();
+    }
 }
 
 void TextEditor::setBytes(std::string_view bytes)

@@ -66,6 +66,9 @@ signals:
     // selectionOrTextChanged or the next reading of the tally.
     void textModified(qint64 position, std::string_view utf8, bool inserted);
 
+protected:
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
 private:
     void onNotify(struct SCNotification* notification);
     // Counts (and reports) the last insertion, now that its text is in the buffer.
@@ -75,6 +78,9 @@ private:
     int byteAt(qint64 position) const;
 
     bool modified_ = false;
+    // While an input method composes: the modified flag before it began, to put
+    // back when the composition is given up (its shown text was never the person's).
+    std::optional<bool> modifiedBeforeComposition_;
     TextTally tally_;
     struct Insertion {
         qint64 position;
