@@ -14,14 +14,16 @@ struct GuessCase {
 };
 
 // Japanese in either encoding, and the code page 932 texts that come closest.
+// Only a sequence of three bytes (U+0800-U+FFFF) makes a text UTF-8.
 const GuessCase kCases[] = {
     {"empty", "", false},
     {"ASCII is the same in both", "plain text\r\nwith lines\r\n", false},
     {"UTF-8 Japanese", "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\r\n", true},
     {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" "abc", true},
-    {"UTF-8 Latin accent only", "caf\xC3\xA9\n", true},
-    {"UTF-8 emoji", "ok \xF0\x9F\x98\x80", true},
     {"UTF-8 after a long ASCII stretch", std::string(5000, 'a') + "\xE2\x80\x94", true},
+    {"UTF-8 Latin letters and emoji with a kana", "caf\xC3\xA9 \xF0\x9F\x98\x80\xE3\x81\x82", true},
+    {"UTF-8 Latin letters alone do not count", "caf\xC3\xA9\n", false},
+    {"UTF-8 emoji alone do not count", "ok \xF0\x9F\x98\x80", false},
     {"code page 932 hiragana", "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD", false},
     {"code page 932 表示 (second byte 5C)", "\x95\x5C\x8E\xA6", false},
     {"code page 932 level-2 kanji", "\xE0\x40\xEA\xA4", false},
@@ -31,8 +33,11 @@ const GuessCase kCases[] = {
     {"UTF-8 cut off at the end", "\xE3\x81\x82\xE3\x81", false},
     {"overlong slash", "a\xC0\xAF", false},
     {"encoded surrogate", "\xED\xA0\x80", false},
-    // Code page 932 that happens to be valid UTF-8: the false alarms the rule accepts.
-    {"half-width ﾃｨ is C3 A8, è", "\xC3\xA8", true},
+    // Code page 932 that is valid UTF-8 by chance, without a three-byte sequence.
+    {"half-width ﾃｨ is C3 A8, è", "\xC3\xA8", false},
+    {"ﾆｼ in an ASCII line", "PC \xC6\xBC x", false},
+    {"ﾃｽﾄ and three pairs make a four-byte sequence", "\xC3\xBD\xC4\x95\xF1\x8D\x90\x81\x45", false},
+    // The false alarm the rule accepts: a level-2 kanji whose bytes line up with what follows.
     {"kanji, hiragana and ｨ that line up", "\xE0\xA0\x82\xC3\xA8", true},
 };
 
