@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "batch/encoding_check.h"
 #include "processing/core/stream_run.h"
 
 namespace hemlet::batch {
@@ -80,14 +82,16 @@ struct PumpError {
     int err;
 };
 
-// Feeds the run whole lines as they arrive; only a line longer than the
-// buffer makes it grow.
-std::optional<PumpError> pump(int in, int out, StreamRun& run, ProgressBar& bar)
+// Feeds the run whole lines as they arrive, starting with head (what was read
+// before); only a line longer than the buffer makes it grow.
+std::optional<PumpError> pump(int in, int out, StreamRun& run, ProgressBar& bar, std::string head = {})
 {
-    std::string buffer(kChunk, '\0');
+    std::string buffer = std::move(head);
+    std::size_t filled = buffer.size();
+    bar.advance(filled);
+    buffer.resize(std::max(kChunk, filled));
     std::string result;
     result.reserve(kChunk + kChunk / 2);
-    std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
         const ssize_t n = ::read(in, buffer.data() + filled, buffer.size() - filled);
@@ -132,6 +136,10 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
     if (isReadOnly(st)) return refuseReadOnly(name);
     const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return cannotRead(name, errno);
+    if (std::string head; !encodingAllows(job, in, name, head)) {
+        ::close(in);
+        return false;
+    }
 
     const std::size_t slash = target.rfind('/');
     const std::string folder = target.substr(0, slash == 0 ? 1 : slash);
@@ -213,6 +221,11 @@ bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
     const auto closeIn = [&] {
         if (in != STDIN_FILENO) ::close(in);
     };
+    std::string head;  // what the check read of a pipe
+    if (!encodingAllows(job, in, inName, head)) {
+        closeIn();
+        return false;
+    }
 
     const bool toStdout = !job.output || *job.output == "-";
     const std::string outName = toStdout ? kStdoutName : *job.output;
@@ -231,7 +244,7 @@ bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
         }
     }
     StreamRun run = makeRun(job);
-    const auto failure = pump(in, out, run, bar);
+    const auto failure = pump(in, out, run, bar, std::move(head));
     closeIn();
     const bool closed = toStdout || ::close(out) == 0;
     const int closeErr = errno;

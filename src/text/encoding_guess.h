@@ -35,6 +35,9 @@ public:
     bool ruledOut() const { return ruledOut_; }
     // The verdict on everything fed so far, taken as the whole text.
     bool looksLikeUtf8() const { return !ruledOut_ && pending_.empty() && wide_; }
+    // The verdict so far on a text that goes on: valid UTF-8 up to here (perhaps
+    // ending inside a sequence) with a three-byte sequence already seen.
+    bool utf8SoFar() const { return !ruledOut_ && wide_; }
 
 private:
     std::string pending_;  // the beginning of a sequence the last piece cut off
