@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <optional>
 
+#include "batch/encoding_check.h"
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
 #include "processing/core/stream_run.h"
@@ -80,14 +82,16 @@ struct PumpError {
     int err;
 };
 
-// Feeds the run whole lines as they arrive; only a line longer than the
-// buffer makes it grow.
-std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressBar& bar)
+// Feeds the run whole lines as they arrive, starting with head (what was read
+// before); only a line longer than the buffer makes it grow.
+std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressBar& bar, std::string head = {})
 {
-    std::string buffer(kChunk, '\0');
+    std::string buffer = std::move(head);
+    std::size_t filled = buffer.size();
+    bar.advance(filled);
+    buffer.resize(std::max(kChunk, filled));
     std::string result;
     result.reserve(kChunk + kChunk / 2);
-    std::size_t filled = 0;
     for (;;) {
         if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
         const ssize_t n = ::read(in, buffer.data() + filled, buffer.size() - filled);
@@ -127,6 +131,16 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
     }
     if (isReadOnly(st)) return refuseReadOnly(name);
     if (::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) != 0) return cannotRead(name, errno);
+
+    {
+        // Checked before the writer starts, so a refused file gets no work file.
+        const int probe = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (probe < 0) return cannotRead(name, errno);
+        std::string head;  // stays empty: a regular file is read ahead in place
+        const bool allowed = encodingAllows(job, probe, name, head);
+        ::close(probe);
+        if (!allowed) return false;
+    }
 
     files::FileWriter out;
     if (const int err = out.open(name)) return cannotWrite(name, err);
@@ -184,6 +198,11 @@ bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
     const auto closeIn = [&] {
         if (in != STDIN_FILENO) ::close(in);
     };
+    std::string head;  // what the check read of a pipe
+    if (!encodingAllows(job, in, inName, head)) {
+        closeIn();
+        return false;
+    }
 
     const bool toStdout = !job.output || *job.output == "-";
     const std::string outName = toStdout ? kStdoutName : *job.output;
@@ -203,7 +222,7 @@ bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
         return toStdout ? files::writeAll(STDOUT_FILENO, bytes) : file.write(bytes);
     };
     StreamRun run = makeRun(job);
-    const auto failure = pump(in, out, run, bar);
+    const auto failure = pump(in, out, run, bar, std::move(head));
     closeIn();
     if (failure) {
         file.abandon();

@@ -2,6 +2,7 @@
 
 #include "settings/core/number_rule.h"
 #include "text/cp932.h"
+#include "text/utf8.h"
 
 namespace hemlet::batch {
 
@@ -14,6 +15,7 @@ const char* const kHelp =
     "\n"
     "テキストファイルの各行について、行頭・行末へ文字列を追加し、または行頭・行末から削除します。\n"
     "文字列と長さはシフトJIS（コードページ932）のバイトで数えます（全角文字は2バイト）。\n"
+    "--encoding utf-8 のときは UTF-8 のバイトで数えます（かなや漢字は3バイト）。\n"
     "\n"
     "add（追加）:\n"
     "  --head 文字列      行頭へ追加する文字列\n"
@@ -29,6 +31,13 @@ const char* const kHelp =
     "    blanks           空白文字（0x00〜0x20 のバイト。全角空白は含まない）をすべて\n"
     "    bytes:N          N バイト（1 以上。$1F、0x1F のような16進も可）\n"
     "    string:S         その端が文字列 S なら、S を一つ\n"
+    "\n"
+    "文字コード:\n"
+    "  --encoding cp932   ファイルをシフトJIS（コードページ932）として処理する\n"
+    "  --encoding utf-8   ファイルを UTF-8 として処理する（文字列は変換せず UTF-8 のまま使う）\n"
+    "  省略すると、シフトJISとして処理します。ただし UTF-8 のテキストに見えるファイル（全体が\n"
+    "  UTF-8 として正しく、かなや漢字など3バイトの文字を含むもの）は、シフトJISの文字列を\n"
+    "  書き加えて壊さないよう、処理せずに知らせます。\n"
     "\n"
     "範囲（一つだけ。省略すると全体）:\n"
     "  --all              全体\n"
@@ -53,16 +62,28 @@ const char* const kHelp =
     "  hemlet-batch delete --head blanks --end blanks --empty-lines *.txt\n"
     "  hemlet-batch delete --head bytes:3 --to-line 100 data.txt -o data-new.txt\n"
     "  hemlet-batch delete --end string:\"<br>\" - < in.txt > out.txt\n"
+    "  hemlet-batch add --head \"・\" --encoding utf-8 utf8.txt\n"
     "\n"
-    "終了コード: 0 正常終了、1 読み書きできないファイルがあった、2 コマンドラインの誤り\n";
+    "終了コード: 0 正常終了、1 読み書きできない、または UTF-8 に見えて処理しなかったファイルがあった、\n"
+    "2 コマンドラインの誤り\n";
 
 const char* const kVersion = "hemlet-batch 1.00\n";
 
 const std::string kSeeHelp = "\n詳しくは hemlet-batch --help を見て下さい。";
 
-// The command-line string in code page 932, or the message that refuses it.
-std::optional<std::string> toCp932(const std::string& utf8, const std::string& option, std::string& message)
+// The command-line string in the text's encoding, or the message that refuses it.
+// For a UTF-8 text it is used as given, once it is UTF-8 at all.
+std::optional<std::string> textBytes(const std::string& utf8, const std::string& option, TextEncoding encoding,
+                                     std::string& message)
 {
+    if (encoding == TextEncoding::Utf8) {
+        const std::size_t bad = utf8::firstInvalid(utf8);
+        if (bad == std::string::npos) return utf8;
+        std::size_t character = 0;  // characters before it, each started by a byte that is no continuation
+        for (std::size_t i = 0; i < bad; ++i) character += !utf8::isContinuation(static_cast<unsigned char>(utf8[i]));
+        message = option + " の文字列の " + std::to_string(character + 1) + " 文字目は UTF-8 として正しくありません。";
+        return std::nullopt;
+    }
     std::string bytes;
     if (const auto bad = cp932::fromUtf8(utf8, bytes)) {
         message = option + " の文字列の " + std::to_string(bad->character + 1) + " 文字目 (" +
@@ -72,12 +93,13 @@ std::optional<std::string> toCp932(const std::string& utf8, const std::string& o
     return bytes;
 }
 
-std::optional<CutRule> cutRuleOf(const std::string& option, const std::string& mode, std::string& message)
+std::optional<CutRule> cutRuleOf(const std::string& option, const std::string& mode, TextEncoding encoding,
+                                 std::string& message)
 {
     if (mode == "blanks") return CutRule::blanks();
     if (mode.rfind("bytes:", 0) == 0) return CutRule::bytes(countOf(mode.substr(6)));
     if (mode.rfind("string:", 0) == 0) {
-        const auto bytes = toCp932(mode.substr(7), option, message);
+        const auto bytes = textBytes(mode.substr(7), option, encoding, message);
         if (!bytes) return std::nullopt;
         return CutRule::string(*bytes);
     }
@@ -118,7 +140,7 @@ Command parseCommandLine(const std::vector<std::string>& args)
             arg.resize(eq);
         }
         const bool takesValue = arg == "--head" || arg == "--end" || arg == "--from-line" || arg == "--to-line" ||
-                                arg == "-o" || arg == "--output";
+                                arg == "-o" || arg == "--output" || arg == "--encoding";
         std::string value;
         if (takesValue) {
             if (inlineValue) {
@@ -149,6 +171,11 @@ Command parseCommandLine(const std::vector<std::string>& args)
             }
         }
         else if (arg == "-o" || arg == "--output") job.output = value;
+        else if (arg == "--encoding") {
+            if (value == "cp932") job.encoding = TextEncoding::Cp932;
+            else if (value == "utf-8") job.encoding = TextEncoding::Utf8;
+            else return Refusal{"--encoding の指定が正しくありません: " + value + "\n（cp932 または utf-8 を指定して下さい）"};
+        }
         else if (arg == "--quiet" || arg == "-q") job.quiet = true;
         else return Refusal{"不明なオプションです: " + args[i] + kSeeHelp};
     }
@@ -157,34 +184,37 @@ Command parseCommandLine(const std::vector<std::string>& args)
     if (job.output && job.files.size() != 1) return Refusal{"-o は入力ファイルが一つのときだけ使えます。"};
 
     std::string message;
+    const TextEncoding encoding = job.encoding.value_or(TextEncoding::Cp932);
     if (adding) {
         AdditionSettings s;
+        s.encoding = encoding;
         s.skipEmpty = skipEmpty;
         s.skipPresent = skipPresent;
         // As on the desktop: a side with an empty string is simply off.
         if (head.value_or("").empty() && end.value_or("").empty()) return Refusal{"追加したい文字列を入力して下さい。"};
         if (head) {
-            const auto bytes = toCp932(*head, "--head", message);
+            const auto bytes = textBytes(*head, "--head", encoding, message);
             if (!bytes) return Refusal{message};
             s.head = *bytes;
         }
         if (end) {
-            const auto bytes = toCp932(*end, "--end", message);
+            const auto bytes = textBytes(*end, "--end", encoding, message);
             if (!bytes) return Refusal{message};
             s.end = *bytes;
         }
         job.settings = std::move(s);
     } else {
         DeletionSettings s;
+        s.encoding = encoding;
         s.emptyLines = emptyLines;
         if (head) {
-            const auto rule = cutRuleOf("--head", *head, message);
+            const auto rule = cutRuleOf("--head", *head, encoding, message);
             if (!rule) return Refusal{message};
             s.head = true;
             s.headRule = *rule;
         }
         if (end) {
-            const auto rule = cutRuleOf("--end", *end, message);
+            const auto rule = cutRuleOf("--end", *end, encoding, message);
             if (!rule) return Refusal{message};
             s.end = true;
             s.endRule = *rule;

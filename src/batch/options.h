@@ -18,6 +18,8 @@ struct Job {
     std::vector<std::string> files;     // "-" is standard input
     std::optional<std::string> output;  // -o OUT; "-" is standard output
     bool quiet = false;
+    // --encoding; without it code page 932, and a file that looks like UTF-8 is refused.
+    std::optional<TextEncoding> encoding;
 };
 
 // What the command line asks for: a job, a text to print and leave (help,

@@ -5,6 +5,13 @@
 // text that encodes back to exactly the same bytes. Bytes that form no
 // character, and pairs that Windows writes with other bytes, decode to code
 // points reserved for them (below), which encode back to those bytes.
+//
+// Nine look-alikes that decoding never yields are written one way, as glibc's
+// CP932 converter writes them, because input methods and other programs on Linux
+// give them and no one can tell them apart on screen: U+301C, U+2016, U+2212,
+// U+00A2, U+00A3, U+00AC and U+2014 as 81 60, 81 61, 81 7C, 81 91, 81 92, 81 CA
+// and 81 5C (the bytes of U+FF5E, U+2225, U+FF0D, U+FFE0, U+FFE1, U+FFE2 and
+// U+2015), U+00A5 and U+203E as 5C and 7E.
 #pragma once
 
 #include <cstddef>

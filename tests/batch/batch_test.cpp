@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <variant>
@@ -181,6 +182,10 @@ std::vector<SameCase> sameCases()
          AdditionSettings{"> ", "<br>", true, true}, K::All, 1, kMixed},
         {"add end after 表 only where absent", {"add", "--end", "\\", "--skip-present"}, AdditionSettings{"", "\\", false, true}, K::All, 1, kMixed},
         {"add Japanese head", {"add", "--head", "表：", "--all"}, AdditionSettings{"\x95\x5c\x81\x46", "", false, false}, K::All, 1, kMixed},
+        {"add look-alikes of Linux input methods", {"add", "--head", "〜−", "--end", "¥‾"},
+         AdditionSettings{"\x81\x60\x81\x7c", "\x5c\x7e", false, false}, K::All, 1, kMixed},
+        {"add as code page 932 when told", {"add", "--head", "・", "--encoding", "cp932"},
+         AdditionSettings{"\x81\x45", "", false, false}, K::All, 1, kMixed},
         {"add from line 3", {"add", "--head", "H", "--from-line", "3"}, AdditionSettings{"H", "", false, false}, K::ToEnd, 3, kMixed},
         {"add from past the end", {"add", "--head", "H", "--from-line", "99"}, AdditionSettings{"H", "", false, false}, K::ToEnd, 99, kMixed},
         {"add up to line 4", {"add", "--end", "E", "--to-line", "4"}, AdditionSettings{"", "E", false, false}, K::ToTop, 4, kMixed},
@@ -297,6 +302,9 @@ TEST_F(BatchTest, BadCommandLinesTouchNothing)
         {"nothing to delete", {"delete", "--all"}, "削除する内容"},
         {"unencodable head", {"add", "--head", "ab\xF0\x9F\x98\x80"}, "--head の文字列の 3 文字目 (U+1F600)"},
         {"unencodable deletion string", {"delete", "--end", "string:\xE2\x82\xA9"}, "U+20A9"},
+        {"unknown encoding", {"add", "--head", "x", "--encoding", "sjis"}, "--encoding の指定が正しくありません: sjis"},
+        {"encoding without its value", {"add", "--head", "x", "--encoding"}, "--encoding"},
+        {"string that is no UTF-8", {"add", "--encoding=utf-8", "--end", "ab\xE3\x81"}, "--end の文字列の 3 文字目は UTF-8 として正しくありません。"},
         {"value missing", {"add", "--end", "x", "--to-line"}, "--to-line"},
         {"line number 0", {"add", "--end", "x", "--to-line", "0"}, "--to-line の行番号が正しくありません: 0"},
         {"two ranges", {"add", "--end", "x", "--all", "--from-line", "2"}, "範囲（--all、--from-line、--to-line）は一つだけ"},
@@ -459,7 +467,9 @@ TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
         // more lines with its new output file made.
         int pipe[2];
         ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-        const pid_t pid = startBatch({"add", "--head", "> ", "-o", output.string(), "-"}, dir_, pipe[0]);
+        // --encoding: no look-ahead for a UTF-8 guess, which would wait for the pipe's end.
+        const pid_t pid =
+            startBatch({"add", "--encoding", "cp932", "--head", "> ", "-o", output.string(), "-"}, dir_, pipe[0]);
         ::close(pipe[0]);
         ASSERT_EQ(::write(pipe[1], "a line\r\n", 8), 8);
         bool started = false;
@@ -495,12 +505,181 @@ TEST_F(BatchTest, OutputOntoAFullDiskKeepsTheOldOutput)
     EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
 }
 
+// Runs hemlet-batch with input written into a pipe, as `cat file | hemlet-batch ... -` does.
+Ran runBatchPiped(const std::vector<std::string>& args, const fs::path& dir, const std::string& input)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, {}, "pipe"};
+    const fs::path outFile = dir / "stdout.bin", errFile = dir / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[1]);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fds[0], 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(HEMLET_BATCH_PATH)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(HEMLET_BATCH_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[0]);
+    // A refusal may stop reading before all is written; the handler goes back
+    // afterwards, as children forked later (the writer's signal tests) inherit it.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t done = 0; done < input.size();) {
+        const ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+    std::signal(SIGPIPE, previous);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outFile), readFile(errFile)};
+}
+
+// A UTF-8 file as Linux editors write it: kana and kanji of three bytes, a
+// full-width space (E3 80 80), blanks, empty lines, LF and CR LF.
+const std::string kUtf8Text =
+    "\xE3\x81\x82\xE3\x81\x84 \r\n"                        // あい + space
+    "\r\n"
+    "\t\xE8\xA1\xA8\xE3\x80\x82\xE3\x80\x82\n"               // tab 表。。
+    "\xE3\x80\x80x\xE3\x80\x80\r\n"                         // full-width space, x, full-width space
+    "caf\xC3\xA9";                                          // café, no final break
+
+struct Utf8Case {
+    const char* name;
+    std::vector<std::string> args;  // the file is appended
+    std::string want;
+};
+
+TEST_F(BatchTest, Utf8FileInEachEncoding)
+{
+    const Utf8Case cases[] = {
+        // UTF-8: strings as given, counts in UTF-8 bytes, 。 matched where a character starts.
+        {"utf-8: add both ends, skipping empty and present lines", {"add", "--encoding", "utf-8", "--head", "・", "--end", "。",
+          "--skip-empty", "--skip-present"},
+         "\xE3\x83\xBB\xE3\x81\x82\xE3\x81\x84 \xE3\x80\x82\r\n"
+         "\r\n"
+         "\xE3\x83\xBB\t\xE8\xA1\xA8\xE3\x80\x82\xE3\x80\x82\n"
+         "\xE3\x83\xBB\xE3\x80\x80x\xE3\x80\x80\xE3\x80\x82\r\n"
+         "\xE3\x83\xBB" "caf\xC3\xA9\xE3\x80\x82"},
+        {"utf-8: 3 bytes off the head, blanks off the end, empty lines", {"delete", "--encoding=utf-8", "--head", "bytes:3",
+          "--end", "blanks", "--empty-lines"},
+         "\xE3\x81\x84\r\n"
+         "\xA8\xE3\x80\x82\xE3\x80\x82\n"                           // a count may cut a character
+         "x\xE3\x80\x80\r\n"
+         "\xC3\xA9"},
+        {"utf-8: a string off the end once", {"delete", "--encoding", "utf-8", "--end", "string:。"},
+         "\xE3\x81\x82\xE3\x81\x84 \r\n"
+         "\r\n"
+         "\t\xE8\xA1\xA8\xE3\x80\x82\n"
+         "\xE3\x80\x80x\xE3\x80\x80\r\n"
+         "caf\xC3\xA9"},
+        // Code page 932 when asked: the file is taken as it is, the strings in code page 932.
+        {"cp932: head added in code page 932 bytes", {"add", "--encoding", "cp932", "--head", "・"},
+         "\x81\x45\xE3\x81\x82\xE3\x81\x84 \r\n"
+         "\x81\x45\r\n"
+         "\x81\x45\t\xE8\xA1\xA8\xE3\x80\x82\xE3\x80\x82\n"
+         "\x81\x45\xE3\x80\x80x\xE3\x80\x80\r\n"
+         "\x81\x45" "caf\xC3\xA9"},
+        {"cp932: 。 in code page 932 is not in the file", {"delete", "--encoding", "cp932", "--end", "string:。"}, kUtf8Text},
+    };
+    const fs::path file = dir_ / "utf8.txt", output = dir_ / "out.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, kUtf8Text);
+        std::vector<std::string> args = c.args;
+        args.push_back(file.string());
+        const Ran inPlace = runBatch(args, dir_);
+        EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+        EXPECT_EQ(readFile(file), c.want);
+
+        writeFile(file, kUtf8Text);
+        args = c.args;
+        for (const std::string& a : {std::string("-o"), output.string(), file.string()}) args.push_back(a);
+        EXPECT_EQ(runBatch(args, dir_).status, 0);
+        EXPECT_EQ(readFile(output), c.want) << "-o";
+
+        args = c.args;
+        args.push_back("-");
+        const Ran piped = runBatchPiped(args, dir_, kUtf8Text);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.out, c.want) << "through a pipe";
+    }
+}
+
+TEST_F(BatchTest, Utf8FileRefusedByDefaultOthersDone)
+{
+    const fs::path utf8 = dir_ / "utf8.txt", cp932 = dir_ / "sjis.txt", output = dir_ / "out.txt";
+    writeFile(utf8, kUtf8Text);
+    writeFile(cp932, "\x82\xA0\r\n");
+    const std::string message = ": UTF-8 のテキストに見えるので処理しません。シフトJISのファイルなら --encoding cp932、"
+                                "UTF-8 のまま処理するなら --encoding utf-8 を指定して下さい。";
+
+    const Ran ran = runBatch({"add", "--head", "・", utf8.string(), cp932.string()}, dir_);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("hemlet-batch: " + utf8.string() + message), std::string::npos) << ran.err;
+    EXPECT_EQ(readFile(utf8), kUtf8Text);
+    EXPECT_EQ(readFile(cp932), "\x81\x45\x82\xA0\r\n") << "the next file is processed";
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".hemlet-"), std::string::npos) << "no work file left behind";
+
+    const Ran toOutput = runBatch({"add", "--head", "・", "-o", output.string(), utf8.string()}, dir_);
+    EXPECT_EQ(toOutput.status, 1);
+    EXPECT_FALSE(fs::exists(output)) << "nothing written for a refused input";
+
+    const Ran redirected = runBatch({"add", "--head", "・", "-"}, dir_, utf8);
+    EXPECT_EQ(redirected.status, 1);
+    EXPECT_NE(redirected.err.find("（標準入力）" + message), std::string::npos) << redirected.err;
+    EXPECT_EQ(redirected.out, "");
+
+    const Ran piped = runBatchPiped({"add", "--head", "・", "-"}, dir_, kUtf8Text);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.out, "");
+}
+
+// A pipe is read ahead for the check; what was read must still go through the run,
+// however far the first byte that rules UTF-8 out lies.
+TEST_F(BatchTest, PipeReadAheadIsProcessed)
+{
+    const std::string asciiLines = [] {
+        std::string s;
+        while (s.size() < 3'000'000) s += "line " + std::to_string(s.size()) + "\r\n";
+        return s;
+    }();
+    const struct {
+        const char* name;
+        std::string text;
+        int status;
+    } cases[] = {
+        {"code page 932 after 3 MB of ASCII", asciiLines + "\x95\x5c\x8e\xa6\r\nz", 0},
+        {"ASCII only", asciiLines, 0},
+        {"UTF-8 after 3 MB of ASCII", asciiLines + "\xE3\x81\x82\r\n", 1},
+        // Judged by its first 16 MB, which hold a kana and nothing that rules UTF-8 out.
+        {"UTF-8 longer than the read-ahead", "\xE3\x81\x82\r\n" + asciiLines + asciiLines + asciiLines + asciiLines +
+                                                 asciiLines + asciiLines, 1},
+    };
+    const AdditionSettings settings{"> ", "", false, false};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran ran = runBatchPiped({"add", "--head", "> ", "-"}, dir_, c.text);
+        EXPECT_EQ(ran.status, c.status) << ran.err;
+        EXPECT_TRUE(ran.out == (c.status == 0 ? engineResult(c.text, settings, RangeKind::All, 1) : ""));
+    }
+}
+
 TEST_F(BatchTest, HelpAndVersion)
 {
     const Ran help = runBatch({"--help"}, dir_);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("使い方"), std::string::npos);
     EXPECT_NE(help.out.find("例:"), std::string::npos);
+    EXPECT_NE(help.out.find("--encoding cp932"), std::string::npos);
+    EXPECT_NE(help.out.find("--encoding utf-8"), std::string::npos);
     const Ran version = runBatch({"--version"}, dir_);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "hemlet-batch 1.00\n");

@@ -111,6 +111,63 @@ TEST(Present, BeginsAndEndsTable)
     }
 }
 
+// The same end match in either encoding: only where a character starts differs.
+// UTF-8 lines below are written in UTF-8, code page 932 ones in code page 932.
+struct EndsCase {
+    const char* name;
+    std::string line;
+    std::string s;
+    bool cp932;
+    bool utf8;
+};
+
+TEST(Present, EndsWithInEitherEncoding)
+{
+    const EndsCase cases[] = {
+        {"ASCII ends alike",                         "abc",                      "bc",          true,  true},
+        {"whole UTF-8 character",                    "a\xE3\x81\x82",            "\xE3\x81\x82", true,  true},
+        {"UTF-8 あ does not end with its last byte", "\xE3\x81\x82",             "\x82",        true,  false},
+        {"UTF-8 ー does not end with its last byte", "\xE3\x83\xBC",             "\xBC",        true,  false},
+        {"UTF-8 。。 ends with 。 (82 E3 pair up in 932)", "\xE3\x80\x82\xE3\x80\x82", "\xE3\x80\x82", false, true},
+        {"表 (95 5C): in UTF-8 a stray byte, then \\", "\x95\x5c",                "\\",          false, true},
+        {"a stray byte after a whole é stands alone", "\xC3\xA9\xA9",             "\xA9",        true,  true},
+        {"a malformed beginning is one unit",        "\xE3\x81\x41",             "\x41",        true,  true},
+        {"a cut-off sequence at the end is one unit", "a\xE3\x81",                "\x81",        false, false},
+        {"empty string is always present",           "\xE3\x81\x82",             "",            true,  true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(endsWith(c.line, c.s, TextEncoding::Cp932), c.cp932);
+        EXPECT_EQ(endsWith(c.line, c.s, TextEncoding::Utf8), c.utf8);
+        EXPECT_EQ(endsWith(c.line, c.s), c.cp932) << "code page 932 unless told";
+    }
+}
+
+// The rules that reach the end match carry the encoding; the others count bytes alike.
+TEST(LineRules, EncodingReachesEveryEndMatch)
+{
+    const std::string wave = "\xE3\x80\x9C";  // 〜 in UTF-8; its last byte 9C is no character of its own
+    for (const TextEncoding encoding : {TextEncoding::Cp932, TextEncoding::Utf8}) {
+        SCOPED_TRACE(encoding == TextEncoding::Utf8 ? "UTF-8" : "code page 932");
+        const bool utf8 = encoding == TextEncoding::Utf8;
+        // A lone 9C is a lead byte in code page 932 and matches there; in UTF-8 it is inside 〜.
+        EXPECT_EQ(cutTail("a" + wave, CutRule::string("\x9C"), encoding), utf8 ? "a" + wave : "a\xE3\x80");
+        EXPECT_EQ(cutTail("a" + wave, CutRule::string(wave), encoding), "a");
+        EXPECT_EQ(cutTail("a" + wave + " \t", CutRule::blanks(), encoding), "a" + wave);
+        EXPECT_EQ(cutTail("a" + wave, CutRule::bytes(2), encoding), "a\xE3") << "a count may cut a character";
+        EXPECT_EQ(cutHead(wave + "a", CutRule::bytes(1)), "\x80\x9C" "a");
+
+        DeletionSettings del;
+        del.end = true;
+        del.endRule = CutRule::string("\x9C");
+        del.encoding = encoding;
+        EXPECT_EQ(deleteFromLine("a" + wave, del), utf8 ? "a" + wave : "a\xE3\x80");
+
+        const AdditionSettings add{"", "\x9C", false, true, encoding};
+        EXPECT_EQ(dueSides("a" + wave, add).end, utf8) << "present only where a character starts";
+    }
+}
+
 TEST(DueSides, DecidedFromTheLineAlone)
 {
     AdditionSettings s{"P", "S", false, true};

@@ -132,6 +132,17 @@ AdditionSettings add(std::string head, std::string end, bool skipEmpty = false, 
     return {std::move(head), std::move(end), skipEmpty, skipPresent};
 }
 
+// The same settings for a UTF-8 text (hemlet-batch --encoding utf-8).
+template <class Settings>
+Settings inUtf8(Settings s)
+{
+    s.encoding = TextEncoding::Utf8;
+    return s;
+}
+
+// 。 in UTF-8; in code page 932 its last byte 82 pairs with the E3 of a 。 after it.
+const std::string kUtf8Stop = "\xE3\x80\x82";
+
 TEST(RunAddition, Table)
 {
     using K = RangeKind;
@@ -164,6 +175,10 @@ TEST(RunAddition, Table)
         {"each line keeps its own break", "a\nb\r\nc\n", K::All, 1, add("H", "E"), "HaE\nHbE\r\nHcE\n", {0, 1, 2}},
         {"a lone CR belongs to the line", "a\rb\r\n", K::All, 1, add("H", "E"), "Ha\rbE\r\n", {0}},
         {"a CR before the final break", "a\r\r\n", K::All, 1, add("", "E"), "a\rE\r\n", {0}},
+        {"UTF-8: present end found at a character start", kUtf8Stop + kUtf8Stop + "\r\nx", K::All, 1,
+         inUtf8(add("", kUtf8Stop, false, true)), kUtf8Stop + kUtf8Stop + "\r\nx" + kUtf8Stop, {0, 1}},
+        {"the same bytes as code page 932: not present", kUtf8Stop + kUtf8Stop, K::All, 1, add("", kUtf8Stop, false, true),
+         kUtf8Stop + kUtf8Stop + kUtf8Stop, {0}},
     };
     checkCases(cases);
 }
@@ -212,6 +227,10 @@ TEST(RunDeletion, Table)
         {"empty text, up to the caret", "", K::ToTop, 1, del(none, none, true), "", {-1}},
         {"empty text, all", "", K::All, 1, del(blanks, none, true), "", {}},
         {"LF text", "a \n\n b\n", K::All, 1, del(none, blanks, true), "a\n b\n", {0, 2, 0, 0, 1}},
+        {"UTF-8: end string taken at a character start", kUtf8Stop + kUtf8Stop + "\r\n" + kUtf8Stop, K::All, 1,
+         inUtf8(del(none, CutRule::string(kUtf8Stop), true)), kUtf8Stop + "\r\n", {0, 1, 0, 0}},
+        {"the same bytes as code page 932: kept", kUtf8Stop + kUtf8Stop, K::All, 1, del(none, CutRule::string(kUtf8Stop)),
+         kUtf8Stop + kUtf8Stop, {0}},
     };
     checkCases(cases);
 }

@@ -174,6 +174,41 @@ TEST(Cp932Encode, WindowsBytes)
     }
 }
 
+// Look-alikes that input methods on Linux give are written with their twins'
+// bytes; the bytes still decode to the twins, so the text comes back as the
+// twins and a loaded file keeps its bytes.
+TEST(Cp932Encode, LookAlikesOneWay)
+{
+    const struct {
+        char32_t lookAlike;
+        std::string bytes;
+        char32_t twin;  // what the bytes decode to
+    } cases[] = {
+        {0x301C, "\x81\x60", 0xFF5E}, {0x2016, "\x81\x61", 0x2225}, {0x2212, "\x81\x7C", 0xFF0D},
+        {0x00A2, "\x81\x91", 0xFFE0}, {0x00A3, "\x81\x92", 0xFFE1}, {0x00AC, "\x81\xCA", 0xFFE2},
+        {0x2014, "\x81\x5C", 0x2015}, {0x00A5, "\x5C", U'\\'},       {0x203E, "\x7E", U'~'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(describeCodePoint(c.lookAlike));
+        const std::u32string text{U'a', c.lookAlike, U'b'};
+        const std::string want = "a" + c.bytes + "b";
+        std::string out;
+        EXPECT_EQ(fromUtf8(utf8Of(text), out), std::nullopt);
+        EXPECT_EQ(hex(out), hex(want));
+        EXPECT_EQ(fromUtf16(utf16Of(text), out), std::nullopt);
+        EXPECT_EQ(hex(out), hex(want));
+        EXPECT_EQ(byteLength(utf8Of(text)), want.size());
+        EXPECT_EQ(byteLength(utf16Of(text)), want.size());
+        EXPECT_EQ(toUtf8(want), utf8Of(std::u32string{U'a', c.twin, U'b'}));
+    }
+    // A character after them is still reported at its own place.
+    std::string out;
+    const auto failure = fromUtf8(utf8Of(U"\u301C\u00A5😀"), out);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->character, 2u);
+    EXPECT_EQ(hex(out), "81 60 5C");
+}
+
 struct UnencodableCase {
     const char* name;
     std::u32string text;
@@ -191,8 +226,9 @@ TEST(Cp932Encode, ReportsUnencodable)
         {"hangul after hiragana", U"あ한", 3, 1, 1, U'한', "\x82\xA0"},
         {"after a reserved code point (4 UTF-8 bytes, 2 UTF-16 units)", {nonStandard(0xEEEF), U'한'}, 4, 2, 1,
          U'한', "\xEE\xEF"},
-        {"wave dash, which only Windows' best fit would write", U"~\u301C", 1, 1, 1, 0x301C, "~"},
-        {"yen sign", U"\u00A5", 0, 0, 0, 0xA5, ""},
+        {"tilde operator, a look-alike no converter writes", U"~\u223C", 1, 1, 1, 0x223C, "~"},
+        {"broken bar, beside the yen sign", U"\u00A5\u00A6", 2, 1, 1, 0xA6, "\\"},
+        {"en dash, beside the em dash", U"\u2014\u2013", 3, 1, 1, 0x2013, "\x81\x5C"},
         {"U+0080, though byte 80 decodes to a reserved point", U"\u0080", 0, 0, 0, 0x80, ""},
         {"replacement character itself", U"\uFFFD", 0, 0, 0, 0xFFFD, ""},
         {"past the user area", U"\uE758", 0, 0, 0, 0xE758, ""},

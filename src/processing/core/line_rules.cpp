@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/cp932.h"
+#include "text/utf8.h"
 
 namespace hemlet {
 
@@ -12,8 +13,9 @@ namespace {
 // Whether a match of k bytes at the end of the line starts a character. Only
 // a lead byte just before it can pair with its first byte; anything else there
 // ends a character, so the scan from the line's start is needed only then.
-bool startsCharacterAtEnd(std::string_view line, std::size_t offset)
+bool startsCharacterAtEnd(std::string_view line, std::size_t offset, TextEncoding encoding)
 {
+    if (encoding == TextEncoding::Utf8) return utf8::isCharBoundary(line, offset);
     if (offset == 0 || !cp932::isLeadByte(static_cast<unsigned char>(line[offset - 1]))) return true;
     return cp932::isCharBoundary(line, offset);
 }
@@ -25,12 +27,12 @@ bool beginsWith(std::string_view line, std::string_view s)
     return !s.empty() && line.size() >= s.size() && std::memcmp(line.data(), s.data(), s.size()) == 0;
 }
 
-bool endsWith(std::string_view line, std::string_view s)
+bool endsWith(std::string_view line, std::string_view s, TextEncoding encoding)
 {
     if (s.empty()) return true;
     if (line.size() < s.size()) return false;
     const std::size_t offset = line.size() - s.size();
-    return std::memcmp(line.data() + offset, s.data(), s.size()) == 0 && startsCharacterAtEnd(line, offset);
+    return std::memcmp(line.data() + offset, s.data(), s.size()) == 0 && startsCharacterAtEnd(line, offset, encoding);
 }
 
 std::string_view cutHead(std::string_view line, const CutRule& rule)
@@ -50,7 +52,7 @@ std::string_view cutHead(std::string_view line, const CutRule& rule)
     return line;
 }
 
-std::string_view cutTail(std::string_view line, const CutRule& rule)
+std::string_view cutTail(std::string_view line, const CutRule& rule, TextEncoding encoding)
 {
     switch (rule.mode) {
     case CutMode::Blanks: {
@@ -64,7 +66,7 @@ std::string_view cutTail(std::string_view line, const CutRule& rule)
     case CutMode::String:
         // An empty string would take nothing off; "present" for it only matters to the addition.
         if (rule.text.empty()) return line;
-        return endsWith(line, rule.text) ? line.substr(0, line.size() - rule.text.size()) : line;
+        return endsWith(line, rule.text, encoding) ? line.substr(0, line.size() - rule.text.size()) : line;
     }
     return line;
 }
@@ -72,7 +74,7 @@ std::string_view cutTail(std::string_view line, const CutRule& rule)
 AddSides dueSides(std::string_view line, const AdditionSettings& settings)
 {
     if (!settings.skipPresent) return {};
-    return {!beginsWith(line, settings.head), !endsWith(line, settings.end)};
+    return {!beginsWith(line, settings.head), !endsWith(line, settings.end, settings.encoding)};
 }
 
 void appendAdded(std::string& out, std::string_view line, AddSides due, const AdditionSettings& settings)
@@ -85,7 +87,7 @@ void appendAdded(std::string& out, std::string_view line, AddSides due, const Ad
 std::string_view deleteFromLine(std::string_view line, const DeletionSettings& settings)
 {
     if (settings.head) line = cutHead(line, settings.headRule);
-    if (settings.end) line = cutTail(line, settings.endRule);
+    if (settings.end) line = cutTail(line, settings.endRule, settings.encoding);
     return line;
 }
 

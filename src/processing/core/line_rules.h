@@ -1,4 +1,5 @@
-// What the two runs do to one line: byte rules over code page 932, no Qt.
+// What the two runs do to one line: byte rules over code page 932 (or, for
+// hemlet-batch, UTF-8), no Qt.
 //
 // A line is its bytes without the line break. Lengths, positions and counts
 // are bytes; only matching at the end of a line respects character boundaries,
@@ -15,11 +16,15 @@ namespace hemlet {
 // A blank is any byte from 0x00 to 0x20; the full-width space 81 40 is not one.
 constexpr bool isBlank(unsigned char b) { return b <= 0x20; }
 
+// The encoding of a line's bytes. It only decides where characters start, for
+// matching at the end of a line; everything else counts bytes either way.
+enum class TextEncoding { Cp932, Utf8 };
+
 // True when the line begins with s; an empty s never counts as present.
 bool beginsWith(std::string_view line, std::string_view s);
 // True when the last bytes of the line equal s and s starts on a character
 // boundary of the line; an empty s always counts as present.
-bool endsWith(std::string_view line, std::string_view s);
+bool endsWith(std::string_view line, std::string_view s, TextEncoding encoding = TextEncoding::Cp932);
 
 enum class CutMode { Blanks, Bytes, String };
 
@@ -37,15 +42,16 @@ struct CutRule {
 // The line with the rule applied at its head (end); a view into line, which is
 // the line itself when nothing applies. A count may cut a character in two.
 std::string_view cutHead(std::string_view line, const CutRule& rule);
-std::string_view cutTail(std::string_view line, const CutRule& rule);
+std::string_view cutTail(std::string_view line, const CutRule& rule, TextEncoding encoding = TextEncoding::Cp932);
 
-// Settings of the addition run, strings in code page 932. An empty string is
-// a side that is off.
+// Settings of the addition run, strings in the text's encoding. An empty
+// string is a side that is off.
 struct AdditionSettings {
     std::string head;
     std::string end;
     bool skipEmpty = false;     // pass over lines of 0 bytes
     bool skipPresent = false;   // leave out a side whose string the line already carries
+    TextEncoding encoding = TextEncoding::Cp932;
 };
 
 // Which sides a line gets, decided from the line before its additions.
@@ -58,13 +64,14 @@ AddSides dueSides(std::string_view line, const AdditionSettings& settings);
 // Appends the line as the addition leaves it (no line break) to out.
 void appendAdded(std::string& out, std::string_view line, AddSides due, const AdditionSettings& settings);
 
-// Settings of the deletion run, strings in code page 932.
+// Settings of the deletion run, strings in the text's encoding.
 struct DeletionSettings {
     bool head = false;
     CutRule headRule;
     bool end = false;
     CutRule endRule;
     bool emptyLines = false;    // second pass: delete the lines left empty
+    TextEncoding encoding = TextEncoding::Cp932;
 };
 
 // The line after the head and then the end deletion (the end sees what the head left).

@@ -234,7 +234,7 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
             kept = cut;
         }
         if (settings.end) {
-            const std::string_view cut = cutTail(kept, settings.endRule);
+            const std::string_view cut = cutTail(kept, settings.endRule, settings.encoding);
             outcome.touched |= settings.endRule.mode != CutMode::String || cut.size() != kept.size();
             kept = cut;
         }

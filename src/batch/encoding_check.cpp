@@ -1,0 +1,69 @@
+#include "batch/encoding_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "batch/file_job.h"
+#include "text/encoding_guess.h"
+
+namespace hemlet::batch {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+// Reads on until the guess is ruled out or the input ends. A read error ends
+// the look as if the input ended there: processing reads again and reports it.
+void guessRegularFile(int fd, Utf8Guess& guess)
+{
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    std::string buffer(kChunk, '\0');
+    for (off_t at = start < 0 ? 0 : start; !guess.ruledOut();) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        guess.feed({buffer.data(), static_cast<std::size_t>(n)});
+        at += n;
+    }
+}
+
+// Reads into head until the guess is ruled out, the input ends or the look-ahead is full.
+// Returns true when the input ended, so that the guess covers all of it.
+bool guessPipe(int fd, Utf8Guess& guess, std::string& head)
+{
+    while (!guess.ruledOut() && head.size() < kPipeLookAhead) {
+        const std::size_t filled = head.size();
+        head.resize(filled + kChunk);
+        const ssize_t n = ::read(fd, head.data() + filled, kChunk);
+        head.resize(filled + static_cast<std::size_t>(n > 0 ? n : 0));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return true;
+        guess.feed({head.data() + filled, static_cast<std::size_t>(n)});
+    }
+    return false;
+}
+
+}  // namespace
+
+bool encodingAllows(const Job& job, int fd, const std::string& name, std::string& head)
+{
+    if (job.encoding) return true;
+    Utf8Guess guess;
+    struct stat st {};
+    bool utf8;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        guessRegularFile(fd, guess);
+        utf8 = guess.looksLikeUtf8();
+    } else {
+        const bool whole = guessPipe(fd, guess, head);
+        utf8 = whole ? guess.looksLikeUtf8() : guess.utf8SoFar();
+    }
+    if (!utf8) return true;
+    printError(name + ": UTF-8 のテキストに見えるので処理しません。シフトJISのファイルなら --encoding cp932、"
+                      "UTF-8 のまま処理するなら --encoding utf-8 を指定して下さい。");
+    return false;
+}
+
+}  // namespace hemlet::batch
