@@ -1,7 +1,7 @@
 // Program entry: the application, its three long-lived windows, the message loop.
 #pragma once
 
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
 
 class QApplication;
 
@@ -14,7 +14,8 @@ void setUpMemory();
 // Applies the application-wide settings of the entry (title, hint delays).
 void setUpApplication(QApplication& app);
 
-// Entry steps 4 to 8 on an application already set up: builds the windows,
+// On an application already set up: builds the main window, then the progress
+// dialog and the history picker, which it owns and hands to the main window;
 // shows the main window and runs the loop. Returns the exit code (always 0).
 int runHemlet(QApplication& app, Ui& ui, const QString& argument);
 

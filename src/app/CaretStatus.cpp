@@ -1,12 +1,11 @@
 // Caret status bar and the edit commands.
 #include <QAction>
-#include <QCheckBox>
 #include <QLabel>
 
 #include <string_view>
 
 #include "app/MainUnit.h"
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 #include "processing/gui/ProgressUnit.h"
 #include "text/cp932.h"
 
@@ -46,7 +45,7 @@ void TMainForm::MainEditSelectionChange(QObject*)
 {
     // During a fast-mode run nothing here may cost time; before the progress
     // dialog exists fast mode counts as off.
-    if (ProgressForm && ProgressForm->cbMoreSpeed->isChecked())
+    if (progress_ && progress_->fastMode())
         return;
     UpdateStatusBar();
     const bool hasText = MainEdit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0;

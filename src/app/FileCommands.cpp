@@ -11,7 +11,7 @@
 
 #include "app/DocumentFile.h"
 #include "app/MainUnit.h"
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 
 namespace hemlet {
 
@@ -144,7 +144,7 @@ bool TMainForm::WriteDocument(const QString& path)
 {
     // A character the file cannot hold would be lost or garbled: nothing is written.
     std::string bytes;
-    if (const auto bad = MainEdit->bytes(bytes)) {
+    if (const auto bad = MainEdit->encodeText(bytes)) {
         const auto position = static_cast<unsigned long>(bad->index);
         const long line = MainEdit->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
         const long lineStart = MainEdit->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));

@@ -1,4 +1,4 @@
-#include "app/WidgetHelpers.h"
+#include "common/gui/WidgetHelpers.h"
 #include "app/VerInfoUnit.h"
 
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 #include "app/Icons.h"
 
 namespace hemlet {

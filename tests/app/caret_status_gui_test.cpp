@@ -217,11 +217,12 @@ TEST_F(CaretStatus, EditCommandsHandTheirWorkToTheEditor)
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
-// Sets ProgressForm for the test's length; the global is null in the other tests.
+// Hands the window a progress dialog for the test's length; the other tests' windows have none.
 struct ProgressFormInPlace {
-    explicit ProgressFormInPlace(Ui& ui) : dialog(ui) { ProgressForm = &dialog; }
+    ProgressFormInPlace(Ui& ui, TMainForm& form) : dialog(ui), form(form) { form.useProgressDialog(&dialog); }
     TProgressForm dialog;
-    ~ProgressFormInPlace() { ProgressForm = nullptr; }
+    TMainForm& form;
+    ~ProgressFormInPlace() { form.useProgressDialog(nullptr); }
     void setFastMode(bool on)
     {
         // Only the box's state matters here, not what its click handler asks.
@@ -233,7 +234,7 @@ struct ProgressFormInPlace {
 TEST_F(CaretStatus, FastModeLeavesTheStatusAndTheSaveCommandsAlone)
 {
     auto& f = makeForm();
-    ProgressFormInPlace progress(ui);
+    ProgressFormInPlace progress(ui, f);
     place("a\r\nb\r\nc", 0, 0);
     ASSERT_EQ(f.CaretLineNumber, 1);  // the dialog exists, fast mode off: refreshed
 

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 
 #include "app/Application.h"
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 #include "support/MainFormFixture.h"
 #include "support/TestFiles.h"
 #include "support/Unprivileged.h"

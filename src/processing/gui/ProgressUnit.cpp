@@ -1,4 +1,4 @@
-#include "app/WidgetHelpers.h"
+#include "common/gui/WidgetHelpers.h"
 #include "processing/gui/ProgressUnit.h"
 
 #include <QCheckBox>
@@ -14,14 +14,12 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 #include "processing/core/run_range.h"
 
 namespace hemlet {
 
 using namespace Qt::Literals::StringLiterals;
-
-TProgressForm* ProgressForm = nullptr;
 
 namespace {
 
@@ -128,6 +126,11 @@ void TProgressForm::cbMoreSpeedClick(QObject*)
 void TProgressForm::BtnAbortClick(QObject*)
 {
     AbortRequested = true;
+}
+
+bool TProgressForm::fastMode() const
+{
+    return cbMoreSpeed->isChecked();
 }
 
 void TProgressForm::progressStart(int maximum, QWidget* owner)
