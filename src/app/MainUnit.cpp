@@ -1,4 +1,3 @@
-#include "common/gui/WidgetHelpers.h"
 #include "app/MainUnit.h"
 
 #include <QAction>
@@ -11,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -321,28 +319,6 @@ void TMainForm::createToolBar()
     separator();
     button(ActionVersionDialog);
     button(ActionOpenHelp);
-}
-
-void TMainForm::createStatusBar()
-{
-    auto* bar = named(statusBar(), "StatusBar");
-    bar->setFixedHeight(19);
-    bar->setSizeGripEnabled(true);
-    const struct { int width; Qt::Alignment align; const char* text; } panels[] = {
-        {100, Qt::AlignRight | Qt::AlignVCenter, "行桁"},
-        {140, Qt::AlignRight | Qt::AlignVCenter, "全行桁"},
-        {50, Qt::AlignLeft | Qt::AlignVCenter, ""},
-    };
-    for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(QString::fromUtf8(panels[i].text));
-        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        label->setFixedWidth(panels[i].width);
-        label->setAlignment(panels[i].align);
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(label);
-        StatusPanels[i] = label;
-    }
 }
 
 void TMainForm::FormCreate(QObject*)

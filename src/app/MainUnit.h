@@ -161,7 +161,6 @@ private:
     void createActions();
     void createMenus();
     void createToolBar();
-    void createStatusBar();
     QAction* addCommand(const char* name, const QString& caption, const QString& hint, int picture,
                         const QKeySequence& key, void (TMainForm::*handler)(QObject*));
 
@@ -177,6 +176,7 @@ private:
     QString saveDialogFolder_;
 
     // Caret status (CaretStatus.cpp).
+    void createStatusBar();
     void connectCaretStatus();
 
     Ui& ui_;

@@ -271,7 +271,8 @@ void TextEditor::putLinesBack(TakenLines& lines, std::string_view changed, std::
     while (!rest.empty()) {
         std::size_t cut = 0;
         if (rest.size() > pieceBytes) {
-            const std::size_t lineEnd = rest.rfind('\n', rest.size() - pieceBytes);
+            // The piece holds at least one whole line, however small the size asked for.
+            const std::size_t lineEnd = rest.rfind('\n', rest.size() - std::max(pieceBytes, std::size_t(2)));
             cut = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
         }
         utf8.clear();

@@ -48,18 +48,26 @@ void warnUnencodable(Ui& ui, QWidget* owner, const QString& where, char32_t c)
     ui.messageBox(owner, {unencodableText(where, c), u"変換できない文字"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
 }
 
-// The side's string field in code page 932; nothing, after the warning and
-// with the focus in the field, when it holds a character code page 932 cannot.
-std::optional<std::string> fieldBytes(Ui& ui, QWidget* owner, const SettingSide& side)
+// The strings of the sides that are on and use theirs, in code page 932, into
+// texts (the others are left as they are); false, after the warning and with
+// the focus in the field, when one holds a character code page 932 cannot.
+bool encodeSideStrings(Ui& ui, QWidget* owner, std::span<SettingSide, 2> sides, std::string (&texts)[2])
 {
-    const QString text = side.field->text();
-    std::string bytes;
-    const auto bad = cp932::fromUtf16({reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())}, bytes);
-    if (!bad)
-        return bytes;
-    warnUnencodable(ui, owner, u"「%1」の文字列に"_s.arg(side.role()), bad->codePoint);
-    side.field->setFocus(Qt::OtherFocusReason);
-    return std::nullopt;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const SettingSide& side = sides[i];
+        if (!side.box->isChecked() || !side.usesString())
+            continue;
+        const QString text = side.field->text();
+        std::string bytes;
+        const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+        if (const auto bad = cp932::fromUtf16(units, bytes)) {
+            warnUnencodable(ui, owner, u"「%1」の文字列に"_s.arg(side.role()), bad->codePoint);
+            side.field->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        texts[i] = std::move(bytes);
+    }
+    return true;
 }
 
 RangeKind rangeKindOf(const RangeButtons& range)
@@ -157,16 +165,10 @@ void RunCommands::ActionDoAddsExecute()
     }
 
     std::string texts[2];
-    for (std::size_t i = 0; i < 2; ++i) {
-        if (!sides[i].box->isChecked())
-            continue;
-        const auto bytes = fieldBytes(ui_, owner_, sides[i]);
-        if (!bytes)
-            return;
-        texts[i] = *bytes;
-    }
-    const LineRange range = rangeFor(rangeKindOf(pages_.addRange), editor_.lineCountOfText(), caretLine_());
-    auto lines = takeRangeLines(range.first, range.last);
+    LineRange range;
+    if (!encodeSideStrings(ui_, owner_, sides, texts))
+        return;
+    auto lines = takeRangeLines(pages_.addRange, range);
     if (!lines)
         return;
 
@@ -216,16 +218,10 @@ void RunCommands::ActionDoDelsExecute()
 
     // A count is digits or nothing usable; only a string in use can hold a
     // character code page 932 cannot.
-    for (std::size_t i = 0; i < 2; ++i) {
-        if (!sides[i].box->isChecked() || !sides[i].byString->isChecked())
-            continue;
-        const auto bytes = fieldBytes(ui_, owner_, sides[i]);
-        if (!bytes)
-            return;
-        texts[i] = *bytes;
-    }
-    const LineRange range = rangeFor(rangeKindOf(pages_.delRange), editor_.lineCountOfText(), caretLine_());
-    auto lines = takeRangeLines(range.first, range.last);
+    LineRange range;
+    if (!encodeSideStrings(ui_, owner_, sides, texts))
+        return;
+    auto lines = takeRangeLines(pages_.delRange, range);
     if (!lines)
         return;
 
@@ -251,9 +247,10 @@ void RunCommands::RunDeletion(long first, long last, bool deleteEmptyLines, cons
     });
 }
 
-std::optional<TextEditor::TakenLines> RunCommands::takeRangeLines(long first, long last)
+std::optional<TextEditor::TakenLines> RunCommands::takeRangeLines(const RangeButtons& buttons, LineRange& range)
 {
-    TextEditor::TakenLines lines = editor_.takeLines(first, last);
+    range = rangeFor(rangeKindOf(buttons), editor_.lineCountOfText(), caretLine_());
+    TextEditor::TakenLines lines = editor_.takeLines(range.first, range.last);
     if (const auto bad = lines.unencodable) {
         const TextEditor::LineColumn at = editor_.lineAndColumn(qint64(bad->index));
         warnUnencodable(ui_, owner_, u"%1 行目の %2 文字目に"_s.arg(at.line + 1).arg(at.column + 1), bad->codePoint);

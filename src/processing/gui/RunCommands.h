@@ -11,6 +11,7 @@
 
 #include "common/gui/TextEditor.h"
 #include "common/gui/Ui.h"
+#include "processing/core/run_range.h"
 #include "settings/gui/SettingPages.h"
 
 class QWidget;
@@ -44,9 +45,10 @@ public:
                      const std::string& endText, TextEditor::TakenLines&& lines);
 
 private:
-    // The lines first to last out of the editor; nothing, after saying which
-    // character code page 932 cannot hold, when a line of them has one.
-    std::optional<TextEditor::TakenLines> takeRangeLines(long first, long last);
+    // The lines of the range the buttons and the caret give (set into
+    // `range`) out of the editor; nothing, after saying which character code
+    // page 932 cannot hold, when a line of them has one.
+    std::optional<TextEditor::TakenLines> takeRangeLines(const RangeButtons& buttons, LineRange& range);
     // Runs engine(slice, out, progress) over the lines through the progress
     // dialog (maximum: last) and puts the result back.
     template <class Engine>
