@@ -12,6 +12,7 @@
 
 #include "processing/gui/ProgressUnit.h"
 #include "support/MainFormFixture.h"
+#include "support/Utf8Of.h"
 #include "text/cp932.h"
 
 using namespace hemlet;
@@ -282,23 +283,7 @@ Recount recount(const TextEditor& editor)
 
 std::string utf8Of(char32_t c)
 {
-    std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | c >> 6);
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | c >> 12);
-        s += char(0x80 | (c >> 6 & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | c >> 18);
-        s += char(0x80 | (c >> 12 & 0x3F));
-        s += char(0x80 | (c >> 6 & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-    return s;
+    return hemlet::test::utf8Of(std::u32string_view(&c, 1));
 }
 
 TEST_F(CaretStatus, KeptCountsEqualAFullRecountAfterRandomEdits)

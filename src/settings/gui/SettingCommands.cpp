@@ -119,12 +119,27 @@ QWidget* row(const char* name)
     return widget;
 }
 
-QVBoxLayout* rowsOf(QWidget* body)
+// A page's rows: its two sides, each above a line, then its options.
+QWidget* pageBody(std::span<SettingSide, 2> sides, QWidget* options)
 {
+    auto* body = new QWidget;
     auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    return rows;
+    for (const SettingSide& side : sides) {
+        rows->addWidget(side.panel);
+        rows->addWidget(separatorLine(QFrame::HLine));
+    }
+    rows->addWidget(options);
+    rows->addStretch(1);
+    return body;
+}
+
+QPushButton* runButton(const char* name, QAction* command)
+{
+    auto* button = named(new QPushButton(u"実行(&D)"_s), name);
+    makeButtonFollowCommand(button, command);
+    return button;
 }
 
 // The names the window's documents give a side's controls; the mode names
@@ -270,13 +285,6 @@ SettingCommands::SettingCommands(Ui& ui, QWidget* owner, SettingPages& pages, co
 void SettingCommands::buildAdditionPage()
 {
     SettingPages& p = pages_;
-    auto* body = new QWidget;
-    auto* rows = rowsOf(body);
-    for (SettingSide& side : p.additionSides()) {
-        rows->addWidget(side.panel);
-        rows->addWidget(separatorLine(QFrame::HLine));
-    }
-
     p.PanelAdderSetsOptions = row("PanelAdderSetsOptions");
     auto* options = static_cast<QHBoxLayout*>(p.PanelAdderSetsOptions->layout());
     p.Label3 = named(new QLabel(u"対象(&A)："_s), "Label3");
@@ -293,24 +301,15 @@ void SettingCommands::buildAdditionPage()
     options->addWidget(p.cbAddWithoutEmpty);
     options->addWidget(p.cbWithoutAlreadyAdded);
     options->addStretch(1);
-    rows->addWidget(p.PanelAdderSetsOptions);
-    rows->addStretch(1);
 
-    p.BtnDoAdd = named(new QPushButton(u"実行(&D)"_s), "BtnDoAdd");
-    makeButtonFollowCommand(p.BtnDoAdd, commands_.doAdds);
-    p.TabSheetAdds = settingPage("TabSheetAdds", body, "PanelAdderSetsCtrls", p.BtnDoAdd);
+    p.BtnDoAdd = runButton("BtnDoAdd", commands_.doAdds);
+    p.TabSheetAdds = settingPage("TabSheetAdds", pageBody(p.additionSides(), p.PanelAdderSetsOptions),
+                                 "PanelAdderSetsCtrls", p.BtnDoAdd);
 }
 
 void SettingCommands::buildDeletionPage()
 {
     SettingPages& p = pages_;
-    auto* body = new QWidget;
-    auto* rows = rowsOf(body);
-    for (SettingSide& side : p.deletionSides()) {
-        rows->addWidget(side.panel);
-        rows->addWidget(separatorLine(QFrame::HLine));
-    }
-
     p.Panel4 = row("Panel4");
     auto* options = static_cast<QHBoxLayout*>(p.Panel4->layout());
     p.cbDelEmptyLine = named(new QCheckBox(u"空行を削除(&E)"_s), "cbDelEmptyLine");
@@ -322,12 +321,10 @@ void SettingCommands::buildDeletionPage()
     options->addWidget(p.Label9);
     options->addWidget(p.PanelDelArea);
     options->addStretch(1);
-    rows->addWidget(p.Panel4);
-    rows->addStretch(1);
 
-    p.BtnDoDel = named(new QPushButton(u"実行(&D)"_s), "BtnDoDel");
-    makeButtonFollowCommand(p.BtnDoDel, commands_.doDels);
-    p.TabSheetDels = settingPage("TabSheetDels", body, "PanelDelerSetsCtrls", p.BtnDoDel);
+    p.BtnDoDel = runButton("BtnDoDel", commands_.doDels);
+    p.TabSheetDels = settingPage("TabSheetDels", pageBody(p.deletionSides(), p.Panel4), "PanelDelerSetsCtrls",
+                                 p.BtnDoDel);
 }
 
 void SettingCommands::connectControls()
