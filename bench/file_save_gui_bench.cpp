@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/DocumentFile.h"
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         std::string read, out;
         const double tRead = millis([&] { read = *hemlet::documentfile::readWhole(path); });
         const double tSet = millis([&] { editor.setBytes(read); });
-        const double tBytes = millis([&] { editor.bytes(out); });
+        const double tBytes = millis([&] { editor.encodeText(out); });
         const double tWrite = millis([&] { hemlet::documentfile::writeWhole(path, out); });
         std::printf("%s text, %zu lines, %.1f MB: read %.0f ms, into editor %.0f ms, bytes() %.0f ms, "
                     "safe write %.0f ms\n",
