@@ -195,7 +195,7 @@ namespace hemlet {
 template <class Sender, class Signal, class F>
 void TMainForm::wire(Sender* sender, Signal signal, F&& handler)
 {
-    QObject::connect(sender, signal, this, [this, h = std::forward<F>(handler)]() { runGuarded(ui_, this, h); });
+    hemlet::wire(ui_, this, sender, signal, std::forward<F>(handler));
 }
 
 }  // namespace hemlet

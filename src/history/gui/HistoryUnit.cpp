@@ -149,9 +149,7 @@ QAction* THistoryForm::addCommand(const char* name, const QString& caption, cons
     // Anywhere in the dialog.
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    connect(action, &QAction::triggered, this, [this, action, handler] {
-        runGuarded(ui_, this, [&] { (this->*handler)(action); });
-    });
+    wire(ui_, this, action, &QAction::triggered, [this, action, handler] { (this->*handler)(action); });
     return action;
 }
 
@@ -290,8 +288,7 @@ void THistoryForm::createMenus()
     HistMenuSelect->setShortcutContext(Qt::WidgetShortcut);
     HistMenuSelect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     ListBox->addAction(HistMenuSelect);
-    connect(HistMenuSelect, &QAction::triggered, this,
-            [this] { runGuarded(ui_, this, [this] { ListBoxDblClick(HistMenuSelect); }); });
+    wire(ui_, this, HistMenuSelect, &QAction::triggered, [this] { ListBoxDblClick(HistMenuSelect); });
     PopupMenuHist->addAction(HistMenuSelect);
     PopupMenuHist->addSeparator();
     HistMenuUp = addItemRunning(PopupMenuHist, "HistMenuUp", ActionListToUp);

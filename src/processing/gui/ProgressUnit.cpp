@@ -81,8 +81,8 @@ TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
     BtnAbort->setAutoDefault(false);
     setTabOrder(cbMoreSpeed, BtnAbort);
 
-    connect(cbMoreSpeed, &QCheckBox::toggled, this, [this] { runGuarded(ui_, this, [this] { cbMoreSpeedClick(cbMoreSpeed); }); });
-    connect(BtnAbort, &QPushButton::clicked, this, [this] { runGuarded(ui_, this, [this] { BtnAbortClick(BtnAbort); }); });
+    wire(ui_, this, cbMoreSpeed, &QCheckBox::toggled, [this] { cbMoreSpeedClick(cbMoreSpeed); });
+    wire(ui_, this, BtnAbort, &QPushButton::clicked, [this] { BtnAbortClick(BtnAbort); });
 
     pumpEvents = [] { QCoreApplication::processEvents(); };
     clock = coarseMilliseconds;
