@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/TextEditor.h"
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
+#include "common/gui/TextEditor.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         std::string read, out;
         const double tRead = millis([&] { read = *hemlet::files::readWhole(path); });
         const double tSet = millis([&] { editor.setBytes(read); });
-        const double tBytes = millis([&] { editor.bytes(out); });
+        const double tBytes = millis([&] { editor.encodeText(out); });
         const double tWrite = millis([&] { hemlet::files::writeWhole(path, out); });
         std::printf("%s text, %zu lines, %.1f MB: read %.0f ms, into editor %.0f ms, bytes() %.0f ms, "
                     "safe write %.0f ms\n",

@@ -23,7 +23,7 @@
 
 #include "app/Application.h"
 #include "app/MainUnit.h"
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 #include "corpus.h"
 #include "processing/gui/ProgressUnit.h"
 
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     ui.folder = folder.path() + QLatin1Char('/');
     TMainForm form(ui);
     TProgressForm progress(ui);
-    ProgressForm = &progress;
+    form.useProgressDialog(&progress);
     form.show();
     QApplication::processEvents();
 
@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakBytes = double(usage.ru_maxrss) * 1024.0;
-    ProgressForm = nullptr;
+    form.useProgressDialog(nullptr);
     form.setModified(false);
     if (!ownCorpus.empty())
         std::remove(ownCorpus.c_str());

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/MainUnit.h"
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 #include "corpus.h"
 #include "text/cp932.h"
 

@@ -11,7 +11,7 @@
 #include <malloc.h>
 #include <memory>
 
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 #include "app/Icons.h"
 #include "app/MainUnit.h"
 #include "history/gui/HistoryUnit.h"
@@ -112,9 +112,9 @@ int runHemlet(QApplication& app, Ui& ui, const QString& argument)
         mainForm = std::make_unique<TMainForm>(ui, argument);
         guardSessionEnd(app, ui, mainForm.get());
         progressForm = std::make_unique<TProgressForm>(ui);
-        ProgressForm = progressForm.get();
+        mainForm->useProgressDialog(progressForm.get());
         historyForm = std::make_unique<THistoryForm>(ui);
-        HistoryForm = historyForm.get();
+        mainForm->useHistoryPicker(historyForm.get());
         mainForm->show();
         app.exec();
     } catch (const HemletError& e) {
@@ -124,9 +124,7 @@ int runHemlet(QApplication& app, Ui& ui, const QString& argument)
     }
     // The main window goes first; the dialogs follow (the history is written then).
     mainForm.reset();
-    HistoryForm = nullptr;
     historyForm.reset();
-    ProgressForm = nullptr;
     progressForm.reset();
     return 0;
 }

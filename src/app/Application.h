@@ -1,7 +1,7 @@
 // Program entry: the application, its three long-lived windows, the message loop.
 #pragma once
 
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
 
 class QApplication;
 class QCoreApplication;
@@ -21,7 +21,8 @@ void setUpApplication(QApplication& app);
 // are not installed.
 QTranslator* installQtTranslations(QCoreApplication& app);
 
-// Entry steps 4 to 8 on an application already set up: builds the windows,
+// On an application already set up: builds the main window, then the progress
+// dialog and the history picker, which it owns and hands to the main window;
 // shows the main window and runs the loop. Returns the exit code (always 0).
 int runHemlet(QApplication& app, Ui& ui, const QString& argument);
 

@@ -1,18 +1,41 @@
-// Caret status bar and the edit commands.
+// The status bar with the caret's place and the text's size, and the edit commands.
 #include <QAction>
-#include <QCheckBox>
 #include <QLabel>
+#include <QStatusBar>
 
 #include <string_view>
 
 #include "app/MainUnit.h"
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
+#include "common/gui/WidgetHelpers.h"
 #include "processing/gui/ProgressUnit.h"
 #include "text/cp932.h"
 
 namespace hemlet {
 
 using namespace Qt::Literals::StringLiterals;
+
+void TMainForm::createStatusBar()
+{
+    auto* bar = named(statusBar(), "StatusBar");
+    bar->setFixedHeight(19);
+    bar->setSizeGripEnabled(true);
+    const struct { int width; Qt::Alignment align; const char* text; } panels[] = {
+        {100, Qt::AlignRight | Qt::AlignVCenter, "行桁"},
+        {140, Qt::AlignRight | Qt::AlignVCenter, "全行桁"},
+        {50, Qt::AlignLeft | Qt::AlignVCenter, ""},
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(QString::fromUtf8(panels[i].text));
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        label->setFixedWidth(panels[i].width);
+        label->setAlignment(panels[i].align);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(label);
+        StatusPanels[i] = label;
+    }
+}
 
 void TMainForm::connectCaretStatus()
 {
@@ -46,7 +69,7 @@ void TMainForm::MainEditSelectionChange(QObject*)
 {
     // During a fast-mode run nothing here may cost time; before the progress
     // dialog exists fast mode counts as off.
-    if (ProgressForm && ProgressForm->cbMoreSpeed->isChecked())
+    if (progress_ && progress_->fastMode())
         return;
     UpdateStatusBar();
     const bool hasText = MainEdit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0;

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "app/MainUnit.h"
-#include "app/TextEditor.h"
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
+#include "common/gui/TextEditor.h"
 
 namespace hemlet {
 
@@ -145,7 +145,7 @@ bool TMainForm::WriteDocument(const QString& path)
 {
     // A character the file cannot hold would be lost or garbled: nothing is written.
     std::string bytes;
-    if (const auto bad = MainEdit->bytes(bytes)) {
+    if (const auto bad = MainEdit->encodeText(bytes)) {
         const auto position = static_cast<unsigned long>(bad->index);
         const long line = MainEdit->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
         const long lineStart = MainEdit->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
@@ -251,7 +251,8 @@ void TMainForm::ActionSaveExecute(QObject*)
 
 void TMainForm::ActionSaveAsExecute(QObject*)
 {
-    // 1. Without a file name the dialog starts where it last started.
+    // With a file name the dialog proposes it, in its folder; without one it
+    // starts where it last started.
     FileDialogRequest request;
     request.save = true;
     request.title = u"保存するファイル名を入力して下さい"_s;
@@ -265,51 +266,44 @@ void TMainForm::ActionSaveAsExecute(QObject*)
         saveDialogFolder_ = parts.folder;
     }
     request.directory = saveDialogFolder_;
-    // 2.
     const std::optional<QString> path = ui_.fileDialog(this, request);
     if (!path) {
         SaveSucceeded = false;
         return;
     }
-    // 3.
     SaveSucceeded = WriteDocument(*path);
 }
 
 void TMainForm::ActionKyusaiExecute(QObject*)
 {
-    // 1.
     if (BakcupEdit.empty()) {
         ui_.messageBox(this, {u"何もバックアップされていません。起動直後ではありませんか？"_s,
                               u"バックアップデータなし"_s, BoxIcon::Information, BoxButtons::Ok, Answer::Ok});
         return;
     }
-    // 2.
     if (ui_.messageBox(this, {u"編集を行う前（読み込み直後）の状態に戻しますか？\n\n※現在編集中の内容は失われます。"_s,
                               u"オリジナルファイルの復活"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::Yes})
         != Answer::Yes)
         return;
-    // 3. The loaded bytes exactly, with nothing to undo.
+    // The loaded bytes exactly, with nothing to undo.
     MainEdit->setBytes(BakcupEdit);
     setModified(true);
-    // 4. The editor shows the text and its change events run before the question.
+    // The editor shows the text and its change events run before the question.
     QCoreApplication::processEvents();
-    // 5.
     if (ui_.messageBox(this, {u"いますぐ名前を付けて保存しますか？"_s, u"保存確認"_s, BoxIcon::Question,
                               BoxButtons::YesNo, Answer::Yes})
         == Answer::Yes)
         ActionSaveAsExecute(this);
-    // 6.
+    // Saved or not, the text is the loaded file's again: nothing is left to save.
     setModified(false);
 }
 
 void TMainForm::WMDropFiles(const QString& path)
 {
-    // 2.
     if (!QuerySaveChanges())
         return;
-    // 3. Not checked beforehand: a folder or an unreadable file fails in the load.
+    // Not checked beforehand: a folder or an unreadable file fails in the load.
     LoadDocument(path);
-    // 4. Nothing to release: the dropped data went with its event.
 }
 
 void TMainForm::takeDroppedUrls(const QList<QUrl>& urls)
@@ -329,7 +323,7 @@ void TMainForm::takeDroppedUrls(const QList<QUrl>& urls)
 
 void TMainForm::deliverDrop()
 {
-    // 1. The first item only.
+    // Only the first dropped file is opened.
     const QStringList paths = std::exchange(droppedPaths_, {});
     if (paths.isEmpty() || runInProgress())
         return;

@@ -1,9 +1,7 @@
-#include "app/WidgetHelpers.h"
 #include "app/MainUnit.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -12,16 +10,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/Icons.h"
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
+#include "common/gui/WidgetHelpers.h"
+#include "history/gui/HistoryCommands.h"
+#include "processing/gui/RunCommands.h"
+#include "settings/gui/SettingCommands.h"
 
 namespace hemlet {
 
@@ -29,10 +27,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A menu item bound to a command: it follows the command's caption (unless it
-// has its own), picture, key, enabled, visible and checked state, and runs it.
-// The key is only displayed here; the command itself owns it.
-QAction* boundItem(QObject* parent, const char* name, QAction* command, const QString& caption = QString())
+// A menu item that follows a command: its caption (unless it has its own),
+// picture, key, enabled, visible and checked state, and runs it. The key is
+// only displayed here; the command itself owns it.
+QAction* itemFollowing(QObject* parent, const char* name, QAction* command, const QString& caption = QString())
 {
     auto* item = new QAction(parent);
     item->setObjectName(QLatin1String(name));
@@ -56,109 +54,10 @@ QAction* boundItem(QObject* parent, const char* name, QAction* command, const QS
     return item;
 }
 
-// A push button bound to a command, as the run buttons are.
-void bindButton(QPushButton* button, QAction* command)
-{
-    auto sync = [button, command] {
-        button->setEnabled(command->isEnabled());
-        button->setVisible(command->isVisible());
-        button->setToolTip(command->toolTip());
-    };
-    sync();
-    QObject::connect(command, &QAction::changed, button, sync);
-    QObject::connect(button, &QPushButton::clicked, command, [command] { command->trigger(); });
-}
-
-QFrame* separatorLine(QFrame::Shape shape)
-{
-    auto* line = new QFrame;
-    line->setFrameShape(shape);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-QLabel* byteCounter(const char* name)
-{
-    auto* label = named(new QLabel(QStringLiteral("0")), name);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setMinimumWidth(28);
-    return label;
-}
-
-QLabel* unitLabel(const char* name)
-{
-    auto* label = named(new QLabel(QStringLiteral("文字")), name);
-    label->setFont(interfaceFont(10));
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    return label;
-}
-
-QWidget* counterColumn(QLabel* counter, QLabel* unit)
-{
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(counter);
-    layout->addWidget(unit);
-    return column;
-}
-
-QWidget* row(const char* name)
-{
-    auto* widget = named(new QWidget, name);
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->setSpacing(4);
-    return widget;
-}
-
-// The sunken frame of a page's target range: its three buttons form one group.
-QFrame* rangeGroup(const char* frameName, QRadioButton*& all, const char* allName, QRadioButton*& toEnd,
-                   const char* toEndName, QRadioButton*& toTop, const char* toTopName)
-{
-    auto* frame = named(new QFrame, frameName);
-    frame->setFrameShape(QFrame::Panel);
-    frame->setFrameShadow(QFrame::Sunken);
-    auto* layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(4, 1, 4, 1);
-    all = named(new QRadioButton(u"全体"_s), allName);
-    toEnd = named(new QRadioButton(u"現在行以降"_s), toEndName);
-    toTop = named(new QRadioButton(u"現在行まで"_s), toTopName);
-    all->setChecked(true);
-    all->setToolTip(u"カーソル位置に関係なく最初から最後までを対象とします。"_s);
-    toEnd->setToolTip(u"カーソルのある行から開始して、ファイルの最後までを対象とします。"_s);
-    toTop->setToolTip(u"1行目からカーソルのある行までを対象とします。"_s);
-    for (auto* rb : {all, toEnd, toTop})
-        layout->addWidget(rb);
-    return frame;
-}
-
-// A setting page: its rows on the left, and on the right a column 102 pixels
-// wide with the page's run button near its foot.
-QWidget* settingPage(const char* name, QWidget* body, const char* columnName, QPushButton* runButton)
-{
-    auto* page = named(new QWidget, name);
-    auto* pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(0);
-    auto* column = named(new QWidget, columnName);
-    column->setFixedWidth(102);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->addStretch(1);
-    runButton->setFixedSize(75, 25);
-    columnLayout->addWidget(runButton, 0, Qt::AlignHCenter);
-    pageLayout->addWidget(body, 1);
-    pageLayout->addWidget(separatorLine(QFrame::VLine));
-    pageLayout->addWidget(column);
-    return page;
-}
-
 }  // namespace
 
 TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
 {
-    // 1. The window and all its components.
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Hemlet"));
     setFont(interfaceFont());
@@ -168,7 +67,15 @@ TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
     MainEdit = named(new TextEditor, "MainEdit");
     createActions();
     createMenus();
-    createPages();
+    settings_ = std::make_unique<SettingCommands>(ui_, this, *this,
+                                                PageCommands{ActionDoAdds, ActionDoDels, ActionCheckAdd, ActionCheckDel});
+    runs_ = std::make_unique<RunCommands>(
+        ui_, this, *MainEdit, *this, [this] { return long(CaretLineNumber); },
+        [this](const QString& kind) {
+            UpdateStatusBar();
+            RecordHistory(kind);
+        });
+    history_ = std::make_unique<HistoryCommands>(ui_, this, *this);
     createToolBar();
 
     auto* central = new QWidget;
@@ -215,29 +122,16 @@ TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
     connect(MainEdit, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu->exec(MainEdit->mapToGlobal(pos)); });
     connectCaretStatus();
-    connectSettingsPanel();
     connectFileCommands();
-    connectHistory();
 
-    // 2. The save dialog shares the open dialog's filters (both are built from one list).
-    // 3.
+    // The window opens on the addition page, its controls and run command in
+    // the state their boxes give, with an empty document.
     UpdateStatusBar();
-    // 4.
     PageControl->setCurrentWidget(TabSheetAdds);
-    // 5.
     ActionSetCtrlViewExecute(this);
-    // 6.
     ActionPageChangeExecute(this);
-    // 7.
-    cbWithoutAlreadyAdded->setToolTip(QStringLiteral(
-        "追加しようとしている文字列が既に存在する行へは、追加しないようにします。\n\n"
-        "※行頭に追加する文字が『行頭に存在』する場合、行末に追加する文字が\n"
-        "『行末に存在』する場合のみ該当します。\n"
-        "※例えば、行頭に追加する文字が、行頭以外の場所にある場合は、除外の\n"
-        "対象にはなりません。"));
-    // 8.
     ActionNewExecute(this);
-    // 9. A missing file, a folder or an empty argument leaves the empty document.
+    // A missing file, a folder or an empty argument leaves the empty document.
     if (!argument.isEmpty() && QFileInfo(argument).isFile())
         LoadDocument(argument);
 
@@ -245,6 +139,17 @@ TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::useProgressDialog(TProgressForm* progress)
+{
+    progress_ = progress;
+    runs_->setProgressDialog(progress);
+}
+
+void TMainForm::useHistoryPicker(THistoryForm* picker)
+{
+    history_->setPicker(picker);
+}
 
 bool TMainForm::modified() const
 {
@@ -336,49 +241,49 @@ void TMainForm::createMenus()
     setMenuBar(MainMenu);
 
     auto* file = named(MainMenu->addMenu(u"ファイル(&F)"_s), "File1");
-    file->addAction(boundItem(file, "FileNew", ActionNew));
-    file->addAction(boundItem(file, "FileOpen", ActionOpen));
-    file->addAction(boundItem(file, "FileSave", ActionSave));
-    file->addAction(boundItem(file, "FileSaveAs", ActionSaveAs));
-    file->addAction(boundItem(file, "FileBack", ActionKyusai));
+    file->addAction(itemFollowing(file, "FileNew", ActionNew));
+    file->addAction(itemFollowing(file, "FileOpen", ActionOpen));
+    file->addAction(itemFollowing(file, "FileSave", ActionSave));
+    file->addAction(itemFollowing(file, "FileSaveAs", ActionSaveAs));
+    file->addAction(itemFollowing(file, "FileBack", ActionKyusai));
     file->addSeparator();
-    file->addAction(boundItem(file, "FileExport", ActionThrowEditor));
+    file->addAction(itemFollowing(file, "FileExport", ActionThrowEditor));
     file->addSeparator();
-    file->addAction(boundItem(file, "FileQuit", ActionAppliExit));
+    file->addAction(itemFollowing(file, "FileQuit", ActionAppliExit));
 
     auto* edit = named(MainMenu->addMenu(u"編集(&E)"_s), "Edit1");
-    edit->addAction(boundItem(edit, "EditUndo", ActionEditUndo));
+    edit->addAction(itemFollowing(edit, "EditUndo", ActionEditUndo));
     edit->addSeparator();
-    edit->addAction(boundItem(edit, "EditCut", ActionEditCut));
-    edit->addAction(boundItem(edit, "EditCopy", ActionEditCopy));
-    edit->addAction(boundItem(edit, "EditPaste", ActionEditPaste));
+    edit->addAction(itemFollowing(edit, "EditCut", ActionEditCut));
+    edit->addAction(itemFollowing(edit, "EditCopy", ActionEditCopy));
+    edit->addAction(itemFollowing(edit, "EditPaste", ActionEditPaste));
     edit->addSeparator();
-    edit->addAction(boundItem(edit, "EditSelectall", ActionEditSelectAll));
+    edit->addAction(itemFollowing(edit, "EditSelectall", ActionEditSelectAll));
 
     auto* work = named(MainMenu->addMenu(u"追加・削除(&W)"_s), "Work1");
     auto* radioItems = new QActionGroup(work);
-    auto* workAdd = boundItem(work, "WorkAdd", ActionCheckAdd, u"追加する内容を指定(&A)"_s);
-    auto* workDel = boundItem(work, "WorkDel", ActionCheckDel, u"削除する内容を指定(&D)"_s);
+    auto* workAdd = itemFollowing(work, "WorkAdd", ActionCheckAdd, u"追加する内容を指定(&A)"_s);
+    auto* workDel = itemFollowing(work, "WorkDel", ActionCheckDel, u"削除する内容を指定(&D)"_s);
     radioItems->addAction(workAdd);
     radioItems->addAction(workDel);
     work->addAction(workAdd);
     work->addAction(workDel);
     work->addSeparator();
-    work->addAction(boundItem(work, "WorkDoAdd", ActionDoAdds, u"追加処理を実行(&G)"_s));
-    work->addAction(boundItem(work, "WorkDoDel", ActionDoDels, u"削除処理を実行(&G)"_s));
+    work->addAction(itemFollowing(work, "WorkDoAdd", ActionDoAdds, u"追加処理を実行(&G)"_s));
+    work->addAction(itemFollowing(work, "WorkDoDel", ActionDoDels, u"削除処理を実行(&G)"_s));
 
     auto* help = named(MainMenu->addMenu(u"ヘルプ(&H)"_s), "Help1");
-    help->addAction(boundItem(help, "HelpVer", ActionVersionDialog));
-    help->addAction(boundItem(help, "HelpOpenHelp", ActionOpenHelp));
+    help->addAction(itemFollowing(help, "HelpVer", ActionVersionDialog));
+    help->addAction(itemFollowing(help, "HelpOpenHelp", ActionOpenHelp));
 
     PopupMenu = named(new QMenu(this), "PopupMenu");
-    PopupMenu->addAction(boundItem(PopupMenu, "PopupUndo", ActionEditUndo));
+    PopupMenu->addAction(itemFollowing(PopupMenu, "PopupUndo", ActionEditUndo));
     PopupMenu->addSeparator();
-    PopupMenu->addAction(boundItem(PopupMenu, "PopupCut", ActionEditCut));
-    PopupMenu->addAction(boundItem(PopupMenu, "PopupCopy", ActionEditCopy));
-    PopupMenu->addAction(boundItem(PopupMenu, "PopupPaste", ActionEditPaste));
+    PopupMenu->addAction(itemFollowing(PopupMenu, "PopupCut", ActionEditCut));
+    PopupMenu->addAction(itemFollowing(PopupMenu, "PopupCopy", ActionEditCopy));
+    PopupMenu->addAction(itemFollowing(PopupMenu, "PopupPaste", ActionEditPaste));
     PopupMenu->addSeparator();
-    PopupMenu->addAction(boundItem(PopupMenu, "PopupSelectAll", ActionEditSelectAll));
+    PopupMenu->addAction(itemFollowing(PopupMenu, "PopupSelectAll", ActionEditSelectAll));
 }
 
 void TMainForm::createToolBar()
@@ -416,181 +321,6 @@ void TMainForm::createToolBar()
     button(ActionOpenHelp);
 }
 
-void TMainForm::createPages()
-{
-    PageControl = named(new QTabWidget, "PageControl");
-    TabSheetAdds = createAdditionPage();
-    TabSheetDels = createDeletionPage();
-    PageControl->addTab(TabSheetAdds, u"行頭・行末へ追加"_s);
-    PageControl->addTab(TabSheetDels, u"行頭・行末から削除"_s);
-}
-
-QWidget* TMainForm::createAdditionPage()
-{
-    auto* body = new QWidget;
-    auto* rows = new QVBoxLayout(body);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-
-    auto sideRow = [&](const char* rowName, QWidget*& panel, QCheckBox*& box, const char* boxName,
-                       const QString& caption, QLabel*& label1, const char* label1Name, QLineEdit*& edit,
-                       const char* editName, QLabel*& counter, const char* counterName, QLabel*& label2,
-                       const char* label2Name, QPushButton*& history, const char* historyName,
-                       const QString& historyCaption) {
-        panel = row(rowName);
-        auto* layout = static_cast<QHBoxLayout*>(panel->layout());
-        box = named(new QCheckBox(caption), boxName);
-        box->setChecked(true);
-        box->setMinimumWidth(110);
-        label1 = named(new QLabel(u"追加文字列："_s), label1Name);
-        edit = named(new QLineEdit, editName);
-        counter = byteCounter(counterName);
-        label2 = unitLabel(label2Name);
-        history = named(new QPushButton(historyCaption), historyName);
-        history->setToolTip(u"履歴から入力"_s);
-        history->setFixedWidth(60);
-        layout->addWidget(box);
-        layout->addWidget(label1);
-        layout->addWidget(edit, 1);
-        layout->addWidget(counterColumn(counter, label2));
-        layout->addWidget(history);
-        rows->addWidget(panel);
-        rows->addWidget(separatorLine(QFrame::HLine));
-    };
-    sideRow("PanelAdderSetsLeft", PanelAdderSetsLeft, cbAddLeft, "cbAddLeft", u"行頭へ追加(&L)"_s, AddLeftLabel1,
-            "AddLeftLabel1", EditAddLeft, "EditAddLeft", LabelAddLeftBytes, "LabelAddLeftBytes", AddLeftLabel2,
-            "AddLeftLabel2", BtnHistory1, "BtnHistory1", u"履歴(&1)"_s);
-    sideRow("PanelAdderSetsRight", PanelAdderSetsRight, cbAddRight, "cbAddRight", u"行末へ追加(&R)"_s,
-            AddRightLabel1, "AddRightLabel1", EditAddRight, "EditAddRight", LabelAddRightBytes,
-            "LabelAddRightBytes", AddRightLabel2, "AddRightLabel2", BtnHistory2, "BtnHistory2", u"履歴(&2)"_s);
-
-    PanelAdderSetsOptions = row("PanelAdderSetsOptions");
-    auto* options = static_cast<QHBoxLayout*>(PanelAdderSetsOptions->layout());
-    Label3 = named(new QLabel(u"対象(&A)："_s), "Label3");
-    PanelAddArea = rangeGroup("PanelAddArea", rbAddAll, "rbAddAll", rbAddToEnd, "rbAddToEnd", rbAddToTop, "rbAddToTop");
-    Label3->setBuddy(rbAddAll);
-    Label1 = named(new QLabel(u"除外："_s), "Label1");
-    cbAddWithoutEmpty = named(new QCheckBox(u"空行(&E)"_s), "cbAddWithoutEmpty");
-    cbAddWithoutEmpty->setToolTip(u"1文字も存在しない行には追加しないようにします。"_s);
-    cbWithoutAlreadyAdded = named(new QCheckBox(u"指定文字列が既にある行(&R)"_s), "cbWithoutAlreadyAdded");
-    options->addWidget(Label3);
-    options->addWidget(PanelAddArea);
-    options->addSpacing(12);
-    options->addWidget(Label1);
-    options->addWidget(cbAddWithoutEmpty);
-    options->addWidget(cbWithoutAlreadyAdded);
-    options->addStretch(1);
-    rows->addWidget(PanelAdderSetsOptions);
-    rows->addStretch(1);
-
-    BtnDoAdd = named(new QPushButton(u"実行(&D)"_s), "BtnDoAdd");
-    bindButton(BtnDoAdd, ActionDoAdds);
-    return settingPage("TabSheetAdds", body, "PanelAdderSetsCtrls", BtnDoAdd);
-}
-
-QWidget* TMainForm::createDeletionPage()
-{
-    auto* body = new QWidget;
-    auto* rows = new QVBoxLayout(body);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-
-    struct Side {
-        const char* row; const char* box; QString caption;
-        const char* space; const char* num; const char* numEdit; const char* numUnit;
-        const char* str; const char* strEdit; const char* counter; const char* unit; const char* history;
-        QString historyCaption; QString spaceHint; QString numHint; QString strHint;
-    };
-    auto sideRow = [&](const Side& s, QWidget*& panel, QCheckBox*& box, QRadioButton*& space, QRadioButton*& num,
-                       QLineEdit*& numEdit, QLabel*& numUnit, QRadioButton*& str, QLineEdit*& strEdit,
-                       QLabel*& counter, QLabel*& unit, QPushButton*& history) {
-        panel = row(s.row);
-        auto* layout = static_cast<QHBoxLayout*>(panel->layout());
-        box = named(new QCheckBox(s.caption), s.box);
-        box->setMinimumWidth(110);
-        space = named(new QRadioButton(u"空白文字"_s), s.space);
-        space->setChecked(true);
-        space->setToolTip(s.spaceHint);
-        num = named(new QRadioButton(u"指定文字数："_s), s.num);
-        num->setToolTip(s.numHint);
-        numEdit = named(new QLineEdit, s.numEdit);
-        numEdit->setFixedWidth(36);
-        numEdit->setToolTip(u"（※文字数は半角を基準に考えるので注意）"_s);
-        numUnit = named(new QLabel(u"文字"_s), s.numUnit);
-        str = named(new QRadioButton(u"該当文字："_s), s.str);
-        str->setToolTip(s.strHint);
-        strEdit = named(new QLineEdit, s.strEdit);
-        counter = byteCounter(s.counter);
-        unit = unitLabel(s.unit);
-        history = named(new QPushButton(s.historyCaption), s.history);
-        history->setToolTip(u"履歴から入力"_s);
-        history->setFixedWidth(60);
-        layout->addWidget(box);
-        layout->addWidget(space);
-        layout->addWidget(num);
-        layout->addWidget(numEdit);
-        layout->addWidget(numUnit);
-        layout->addWidget(str);
-        layout->addWidget(strEdit, 1);
-        layout->addWidget(counterColumn(counter, unit));
-        layout->addWidget(history);
-        rows->addWidget(panel);
-        rows->addWidget(separatorLine(QFrame::HLine));
-    };
-    sideRow({"PanelDelerSetsLeft", "cbDelLeft", u"行頭から削除(&L)"_s, "rbDelSpaceLeft", "rbDelNumLeft",
-             "EditDelNumLeft", "DelLeftLabel1", "rbDelStringLeft", "EditDelStringLeft", "LabelDelLeftBytes",
-             "DelLeftLabel2", "BtnHistory3", u"履歴(&1)"_s, u"行頭にある半角スペースやタブを削除します。（全角は対象外）"_s,
-             u"行頭から指定バイト数を切り捨てます。"_s, u"行頭に該当文字が存在したら、その文字を削除します。"_s},
-            PanelDelerSetsLeft, cbDelLeft, rbDelSpaceLeft, rbDelNumLeft, EditDelNumLeft, DelLeftLabel1,
-            rbDelStringLeft, EditDelStringLeft, LabelDelLeftBytes, DelLeftLabel2, BtnHistory3);
-    sideRow({"PanelDelerSetsRight", "cbDelRight", u"行末から削除(&R)"_s, "rbDelSpaceRight", "rbDelNumRight",
-             "EditDelNumRight", "DelRightLabel1", "rbDelStringRight", "EditDelStringRight", "LabelDelRightBytes",
-             "DelRightLabel2", "BtnHistory4", u"履歴(&2)"_s, u"行末にある半角スペースやタブを削除します。（全角は対象外）"_s,
-             u"行末から指定バイト数を切り捨てます。"_s, u"行末に該当文字が存在したら、その文字を削除します。"_s},
-            PanelDelerSetsRight, cbDelRight, rbDelSpaceRight, rbDelNumRight, EditDelNumRight, DelRightLabel1,
-            rbDelStringRight, EditDelStringRight, LabelDelRightBytes, DelRightLabel2, BtnHistory4);
-
-    Panel4 = row("Panel4");
-    auto* options = static_cast<QHBoxLayout*>(Panel4->layout());
-    cbDelEmptyLine = named(new QCheckBox(u"空行を削除(&E)"_s), "cbDelEmptyLine");
-    Label9 = named(new QLabel(u"対象(&A)："_s), "Label9");
-    PanelDelArea = rangeGroup("PanelDelArea", rbDelAll, "rbDelAll", rbDelToEnd, "rbDelToEnd", rbDelToTop, "rbDelToTop");
-    Label9->setBuddy(rbDelAll);
-    options->addWidget(cbDelEmptyLine);
-    options->addWidget(separatorLine(QFrame::VLine));
-    options->addWidget(Label9);
-    options->addWidget(PanelDelArea);
-    options->addStretch(1);
-    rows->addWidget(Panel4);
-    rows->addStretch(1);
-
-    BtnDoDel = named(new QPushButton(u"実行(&D)"_s), "BtnDoDel");
-    bindButton(BtnDoDel, ActionDoDels);
-    return settingPage("TabSheetDels", body, "PanelDelerSetsCtrls", BtnDoDel);
-}
-
-void TMainForm::createStatusBar()
-{
-    auto* bar = named(statusBar(), "StatusBar");
-    bar->setFixedHeight(19);
-    bar->setSizeGripEnabled(true);
-    const struct { int width; Qt::Alignment align; const char* text; } panels[] = {
-        {100, Qt::AlignRight | Qt::AlignVCenter, "行桁"},
-        {140, Qt::AlignRight | Qt::AlignVCenter, "全行桁"},
-        {50, Qt::AlignLeft | Qt::AlignVCenter, ""},
-    };
-    for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(QString::fromUtf8(panels[i].text));
-        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        label->setFixedWidth(panels[i].width);
-        label->setAlignment(panels[i].align);
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(label);
-        StatusPanels[i] = label;
-    }
-}
-
 void TMainForm::FormCreate(QObject*)
 {
     // Dropped files are taken by the window (setAcceptDrops) and by the editor.
@@ -616,7 +346,7 @@ bool TMainForm::FormCloseQuery()
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     // A run owns the text until it ends.
-    if (runInProgress_)
+    if (runInProgress())
         return event->ignore();
     bool mayClose = false;
     runGuarded(ui_, this, [&] { mayClose = FormCloseQuery(); });
@@ -630,5 +360,20 @@ void TMainForm::ActionAppliExitExecute(QObject*)
 {
     close();
 }
+
+// ---- Handlers of the subsystems ------------------------------------------------
+
+void TMainForm::ActionSetCtrlViewExecute(QObject*) { settings_->showControlStates(); }
+void TMainForm::ActionCountMojiExecute(QObject* Sender) { settings_->countField(Sender); }
+void TMainForm::ActionCheckOnlyNumExecute(QObject* Sender) { settings_->checkCountField(Sender); }
+void TMainForm::ActionPageChangeExecute(QObject* Sender) { settings_->changePage(Sender); }
+
+void TMainForm::ActionDoAddsExecute(QObject*) { runs_->ActionDoAddsExecute(); }
+void TMainForm::ActionDoDelsExecute(QObject*) { runs_->ActionDoDelsExecute(); }
+bool TMainForm::runInProgress() const { return runs_->inProgress(); }
+
+bool TMainForm::HistoryContains(const std::string& text) const { return history_->contains(text); }
+void TMainForm::RecordHistory(const QString& kind) { history_->record(kind); }
+void TMainForm::ActionInputFromHistoryExecute(QObject* Sender) { history_->inputFrom(Sender); }
 
 }  // namespace hemlet

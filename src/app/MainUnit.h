@@ -1,44 +1,52 @@
 // The main window: the document, the command table, menus, tool bar, the two
-// setting pages and the status bar. Its handlers are spread over the files of
-// their subsystems (file commands, caret status, settings, runs, history, help).
+// setting pages and the status bar. The handlers of the settings, the runs and
+// the history hand their work to those subsystems' classes; the file, caret
+// and help handlers live in the files of app/.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
+#include "settings/gui/SettingPages.h"
 
 class QAction;
-class QActionGroup;
-class QCheckBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
 class QToolBar;
-class QToolButton;
-class QWidget;
 
 namespace hemlet {
 
+class HistoryCommands;
+class RunCommands;
+class SettingCommands;
 class TextEditor;
+class THistoryForm;
+class TProgressForm;
 
-class TMainForm : public QMainWindow {
+// The setting pages' controls are members of the window by inheritance, under
+// the names its documents give them (EditAddLeft, cbDelRight, ...).
+class TMainForm : public QMainWindow, public SettingPages {
     Q_OBJECT
 public:
-    // Builds the window (construction steps 1 to 9). `argument` is the first
-    // command-line argument, or empty; a file it names that cannot be read
-    // raises HemletError and no window is left standing.
+    // Builds the window and starts with an empty document, or with the file
+    // `argument` (the first command-line argument) names; such a file that
+    // cannot be read raises HemletError and no window is left standing.
     TMainForm(Ui& ui, const QString& argument = QString());
     ~TMainForm() override;
 
     Ui& ui() const { return ui_; }
+
+    // The dialogs the application makes after this window and hands over
+    // (null until then): the runs report to the progress dialog, whose fast
+    // mode stills the status bar; the history buttons open the picker.
+    void useProgressDialog(TProgressForm* progress);
+    void useHistoryPicker(THistoryForm* picker);
 
     // Connects a signal to a handler (taking no arguments) through the error box.
     template <class Sender, class Signal, class F>
@@ -86,67 +94,6 @@ public:
     QToolBar* ToolBar = nullptr;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
 
-    // ---- Setting pages -----------------------------------------------------
-    QTabWidget* PageControl = nullptr;
-    QWidget* TabSheetAdds = nullptr;
-    QWidget* TabSheetDels = nullptr;
-    QPushButton* BtnDoAdd = nullptr;
-    QPushButton* BtnDoDel = nullptr;
-
-    QWidget* PanelAdderSetsLeft = nullptr;
-    QCheckBox* cbAddLeft = nullptr;
-    QLabel* AddLeftLabel1 = nullptr;
-    QLineEdit* EditAddLeft = nullptr;
-    QLabel* LabelAddLeftBytes = nullptr;
-    QLabel* AddLeftLabel2 = nullptr;
-    QPushButton* BtnHistory1 = nullptr;
-    QWidget* PanelAdderSetsRight = nullptr;
-    QCheckBox* cbAddRight = nullptr;
-    QLabel* AddRightLabel1 = nullptr;
-    QLineEdit* EditAddRight = nullptr;
-    QLabel* LabelAddRightBytes = nullptr;
-    QLabel* AddRightLabel2 = nullptr;
-    QPushButton* BtnHistory2 = nullptr;
-    QWidget* PanelAdderSetsOptions = nullptr;
-    QLabel* Label3 = nullptr;
-    QFrame* PanelAddArea = nullptr;
-    QRadioButton* rbAddAll = nullptr;
-    QRadioButton* rbAddToEnd = nullptr;
-    QRadioButton* rbAddToTop = nullptr;
-    QLabel* Label1 = nullptr;
-    QCheckBox* cbAddWithoutEmpty = nullptr;
-    QCheckBox* cbWithoutAlreadyAdded = nullptr;
-
-    QWidget* PanelDelerSetsLeft = nullptr;
-    QCheckBox* cbDelLeft = nullptr;
-    QRadioButton* rbDelSpaceLeft = nullptr;
-    QRadioButton* rbDelNumLeft = nullptr;
-    QLineEdit* EditDelNumLeft = nullptr;
-    QLabel* DelLeftLabel1 = nullptr;
-    QRadioButton* rbDelStringLeft = nullptr;
-    QLineEdit* EditDelStringLeft = nullptr;
-    QLabel* LabelDelLeftBytes = nullptr;
-    QLabel* DelLeftLabel2 = nullptr;
-    QPushButton* BtnHistory3 = nullptr;
-    QWidget* PanelDelerSetsRight = nullptr;
-    QCheckBox* cbDelRight = nullptr;
-    QRadioButton* rbDelSpaceRight = nullptr;
-    QRadioButton* rbDelNumRight = nullptr;
-    QLineEdit* EditDelNumRight = nullptr;
-    QLabel* DelRightLabel1 = nullptr;
-    QRadioButton* rbDelStringRight = nullptr;
-    QLineEdit* EditDelStringRight = nullptr;
-    QLabel* LabelDelRightBytes = nullptr;
-    QLabel* DelRightLabel2 = nullptr;
-    QPushButton* BtnHistory4 = nullptr;
-    QWidget* Panel4 = nullptr;
-    QCheckBox* cbDelEmptyLine = nullptr;
-    QLabel* Label9 = nullptr;
-    QFrame* PanelDelArea = nullptr;
-    QRadioButton* rbDelAll = nullptr;
-    QRadioButton* rbDelToEnd = nullptr;
-    QRadioButton* rbDelToTop = nullptr;
-
     // ---- Start-up and closing (MainUnit.cpp) -------------------------------
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
@@ -179,29 +126,18 @@ public:
     void ActionEditSelectAllExecute(QObject* Sender);
     void ActionEditUndoExecute(QObject* Sender);
 
-    // ---- Settings panel (settings/gui/SettingsPanel.cpp) -------------------
+    // ---- Setting pages (settings/gui/SettingCommands) ----------------------
     void ActionSetCtrlViewExecute(QObject* Sender);
     void ActionCountMojiExecute(QObject* Sender);
     void ActionCheckOnlyNumExecute(QObject* Sender);
     void ActionPageChangeExecute(QObject* Sender);
 
-    // ---- Runs (processing/gui/Runs.cpp) ------------------------------------
+    // ---- Runs (processing/gui/RunCommands) ----------------------------------
     void ActionDoAddsExecute(QObject* Sender);
     void ActionDoDelsExecute(QObject* Sender);
-    bool runInProgress() const { return runInProgress_; }
-    // The lines of a run's range as code page 932 bytes, taken out of the
-    // editor once, before the confirmation (defined in Runs.cpp).
-    struct RangeLines;
-    // The line loops over the lines first to last (line numbers from 1, last
-    // also the progress maximum): the progress dialog, the changed lines back
-    // into the editor once the loop ends, then RecordHistory. Strings and
-    // texts are code page 932 bytes; `lines` are the range's lines the command took.
-    void RunAddition(long first, long last, bool withoutEmpty, bool withoutAlreadyAdded, const std::string& head,
-                     const std::string& end, RangeLines&& lines);
-    void RunDeletion(long first, long last, bool deleteEmptyLines, const std::string& headText,
-                     const std::string& endText, RangeLines&& lines);
+    bool runInProgress() const;
 
-    // ---- History (history/gui/HistoryCommands.cpp) -------------------------
+    // ---- History (history/gui/HistoryCommands) -----------------------------
     bool HistoryContains(const std::string& text) const;
     void RecordHistory(const QString& kind);
     void ActionInputFromHistoryExecute(QObject* Sender);
@@ -225,10 +161,6 @@ private:
     void createActions();
     void createMenus();
     void createToolBar();
-    void createPages();
-    QWidget* createAdditionPage();
-    QWidget* createDeletionPage();
-    void createStatusBar();
     QAction* addCommand(const char* name, const QString& caption, const QString& hint, int picture,
                         const QKeySequence& key, void (TMainForm::*handler)(QObject*));
 
@@ -244,39 +176,26 @@ private:
     QString saveDialogFolder_;
 
     // Caret status (CaretStatus.cpp).
+    void createStatusBar();
     void connectCaretStatus();
 
-    // Settings panel (settings/gui/SettingsPanel.cpp).
-    void connectSettingsPanel();
-
-    // Runs (processing/gui/Runs.cpp).
-    bool runInProgress_ = false;
-    // The lines first to last out of the editor; false, after saying which
-    // character code page 932 cannot hold, when a line of them has one.
-    bool takeRangeLines(long first, long last, RangeLines& lines);
-    // Runs engine(slice, out, progress) over the lines through the progress
-    // dialog (maximum: last) and puts the result back; `kind` is the history's kind letter.
-    template <class Engine>
-    void runLines(RangeLines& lines, long last, const QString& kind, Engine&& engine);
-
-    // History (history/gui/HistoryCommands.cpp).
-    void connectHistory();
-
-    // Help (app/HelpCommands.cpp).
-
     Ui& ui_;
+    TProgressForm* progress_ = nullptr;
+    std::unique_ptr<SettingCommands> settings_;
+    std::unique_ptr<RunCommands> runs_;
+    std::unique_ptr<HistoryCommands> history_;
 };
 
 }  // namespace hemlet
 
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 
 namespace hemlet {
 
 template <class Sender, class Signal, class F>
 void TMainForm::wire(Sender* sender, Signal signal, F&& handler)
 {
-    QObject::connect(sender, signal, this, [this, h = std::forward<F>(handler)]() { runGuarded(ui_, this, h); });
+    hemlet::wire(ui_, this, sender, signal, std::forward<F>(handler));
 }
 
 }  // namespace hemlet

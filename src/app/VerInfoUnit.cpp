@@ -1,4 +1,4 @@
-#include "app/WidgetHelpers.h"
+#include "common/gui/WidgetHelpers.h"
 #include "app/VerInfoUnit.h"
 
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 #include "app/Icons.h"
 
 namespace hemlet {
@@ -145,9 +145,9 @@ TVersionForm::TVersionForm(Ui& ui, QWidget* parent)
     if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         setGeometry(QRect(screen->availableGeometry().center() - rect().center(), size()));
 
-    connect(Image1, &ClickableLabel::clicked, this, [this] { runGuarded(ui_, this, [this] { Image1Click(Image1); }); });
-    connect(Label6, &ClickableLabel::clicked, this, [this] { runGuarded(ui_, this, [this] { Label6Click(Label6); }); });
-    connect(Label8, &ClickableLabel::clicked, this, [this] { runGuarded(ui_, this, [this] { Label8Click(Label8); }); });
+    wire(ui_, this, Image1, &ClickableLabel::clicked, [this] { Image1Click(Image1); });
+    wire(ui_, this, Label6, &ClickableLabel::clicked, [this] { Label6Click(Label6); });
+    wire(ui_, this, Label8, &ClickableLabel::clicked, [this] { Label8Click(Label8); });
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 

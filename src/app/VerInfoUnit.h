@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
 
 class QPushButton;
 

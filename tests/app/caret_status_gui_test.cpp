@@ -12,6 +12,7 @@
 
 #include "processing/gui/ProgressUnit.h"
 #include "support/MainFormFixture.h"
+#include "support/Utf8Of.h"
 #include "text/cp932.h"
 
 using namespace hemlet;
@@ -217,11 +218,12 @@ TEST_F(CaretStatus, EditCommandsHandTheirWorkToTheEditor)
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
 }
 
-// Sets ProgressForm for the test's length; the global is null in the other tests.
+// Hands the window a progress dialog for the test's length; the other tests' windows have none.
 struct ProgressFormInPlace {
-    explicit ProgressFormInPlace(Ui& ui) : dialog(ui) { ProgressForm = &dialog; }
+    ProgressFormInPlace(Ui& ui, TMainForm& form) : dialog(ui), form(form) { form.useProgressDialog(&dialog); }
     TProgressForm dialog;
-    ~ProgressFormInPlace() { ProgressForm = nullptr; }
+    TMainForm& form;
+    ~ProgressFormInPlace() { form.useProgressDialog(nullptr); }
     void setFastMode(bool on)
     {
         // Only the box's state matters here, not what its click handler asks.
@@ -233,7 +235,7 @@ struct ProgressFormInPlace {
 TEST_F(CaretStatus, FastModeLeavesTheStatusAndTheSaveCommandsAlone)
 {
     auto& f = makeForm();
-    ProgressFormInPlace progress(ui);
+    ProgressFormInPlace progress(ui, f);
     place("a\r\nb\r\nc", 0, 0);
     ASSERT_EQ(f.CaretLineNumber, 1);  // the dialog exists, fast mode off: refreshed
 
@@ -281,23 +283,7 @@ Recount recount(const TextEditor& editor)
 
 std::string utf8Of(char32_t c)
 {
-    std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | c >> 6);
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | c >> 12);
-        s += char(0x80 | (c >> 6 & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | c >> 18);
-        s += char(0x80 | (c >> 12 & 0x3F));
-        s += char(0x80 | (c >> 6 & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-    return s;
+    return hemlet::test::utf8Of(std::u32string_view(&c, 1));
 }
 
 TEST_F(CaretStatus, KeptCountsEqualAFullRecountAfterRandomEdits)

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 
 using namespace hemlet;
 

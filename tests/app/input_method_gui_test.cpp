@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 
 using namespace hemlet;
 
@@ -30,7 +30,7 @@ struct Composition : ::testing::Test {
     std::string text()
     {
         std::string out;
-        editor.bytes(out);
+        editor.encodeText(out);
         return out;
     }
 };

@@ -17,8 +17,9 @@ class LookAlikes : public RunTest {
 protected:
     void TearDown() override
     {
+        if (form)
+            form->useHistoryPicker(nullptr);
         RunTest::TearDown();
-        HistoryForm = nullptr;
         history.reset();
     }
     std::unique_ptr<THistoryForm> history;
@@ -28,7 +29,7 @@ TEST_F(LookAlikes, WrittenWithTheirTwinsBytesEverywhere)
 {
     auto& f = open("a\r\n");
     history = std::make_unique<THistoryForm>(ui);
-    HistoryForm = history.get();
+    f.useHistoryPicker(history.get());
 
     setAddition(u"\u301C\u2212"_s, u"\u2016\u00A2"_s);
     EXPECT_EQ(f.LabelAddLeftBytes->text(), u"4"_s);

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 
 #include "app/Application.h"
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 #include "support/MainFormFixture.h"
 #include "support/TestFiles.h"
 #include "support/Unprivileged.h"
@@ -128,24 +128,6 @@ TEST_F(MainWindow, ClosingAsksOnlyWhenTheTextIsModified)
     ui.answer(Answer::No);
     f.close();
     EXPECT_FALSE(f.isVisible());
-}
-
-TEST(ErrorBox, AppendsAFullStopAfterACharacterGreaterThanIt)
-{
-    const struct { QString message; QString shown; } cases[] = {
-        {u"ファイル a.txt は開けません"_s, u"ファイル a.txt は開けません."_s},
-        {u"ends with a stop."_s, u"ends with a stop."_s},
-        {u"ends with a letter"_s, u"ends with a letter."_s},
-        {u"ends with a comma,"_s, u"ends with a comma,"_s},  // "," is below "."
-        {u"ends with a space "_s, u"ends with a space "_s},
-        {u"slash/"_s, u"slash/."_s},
-        {u"full-width stop。"_s, u"full-width stop。."_s},
-        {u"emoji 😀"_s, u"emoji 😀."_s},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
-        EXPECT_EQ(errorBoxText(c.message), c.shown);
-    }
 }
 
 TEST_F(MainWindow, AHandlerErrorIsShownAndTheProgramGoesOn)

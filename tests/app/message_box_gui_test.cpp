@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
 
 using namespace hemlet;
 

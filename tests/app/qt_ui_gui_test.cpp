@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Application.h"
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
 #include "support/TestFiles.h"
 
 using namespace hemlet;

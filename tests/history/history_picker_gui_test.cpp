@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 
 #include "app/Application.h"
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 #include "history/gui/HistoryUnit.h"
 #include "support/MainFormFixture.h"
 #include "support/TestFiles.h"
@@ -36,15 +36,15 @@ protected:
     void TearDown() override
     {
         MainFormTest::TearDown();
-        HistoryForm = nullptr;
         history.reset();
     }
 
-    // The picker as start-up makes it, after the main window.
+    // The picker as start-up makes it, after the main window, which it is handed to.
     THistoryForm& makeHistory()
     {
         history = std::make_unique<THistoryForm>(ui);
-        HistoryForm = history.get();
+        if (form)
+            form->useHistoryPicker(history.get());
         return *history;
     }
 
@@ -161,6 +161,15 @@ TEST_F(HistoryPicker, AFailedWriteAtTheEndIsShownInTheErrorBox)
     EXPECT_EQ(ui.boxes()[0].request.buttons, BoxButtons::Ok);
 }
 
+// The picker the program made, if it is there.
+THistoryForm* programsPicker()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* picker = qobject_cast<THistoryForm*>(w))
+            return picker;
+    return nullptr;
+}
+
 // Closes the program's main window from its message loop, after `first`.
 void quitSoon(std::function<void()> first)
 {
@@ -185,8 +194,8 @@ bool mainWindowExists()
 TEST_F(HistoryPicker, TheProgramWritesTheHistoryAtItsEndAfterTheMainWindow)
 {
     quitSoon([] {
-        ASSERT_NE(HistoryForm, nullptr);
-        HistoryForm->appendEntry("added");
+        ASSERT_NE(programsPicker(), nullptr);
+        programsPicker()->appendEntry("added");
     });
     EXPECT_EQ(runHemlet(*qApp, ui, QString()), 0);
     EXPECT_EQ(readBytes(historyPath()), "|\r\n<br>\r\nadded\r\n");
@@ -202,7 +211,7 @@ TEST_F(HistoryPicker, TheProgramWritesTheHistoryAtItsEndAfterTheMainWindow)
     ASSERT_EQ(ui.boxes().size(), 1u);
     EXPECT_EQ(ui.boxes()[0].request.text, u"履歴ファイル %1histories.log を保存できません."_s.arg(gone.path() + u"/"_s));
     EXPECT_FALSE(mainWindowLeft);
-    EXPECT_EQ(HistoryForm, nullptr);
+    EXPECT_EQ(programsPicker(), nullptr);
 }
 
 TEST_F(HistoryPicker, AnUnreadableFileEndsTheStartAndIsNotOverwritten)
@@ -217,7 +226,7 @@ TEST_F(HistoryPicker, AnUnreadableFileEndsTheStartAndIsNotOverwritten)
     EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Error);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-    EXPECT_EQ(HistoryForm, nullptr);
+    EXPECT_EQ(programsPicker(), nullptr);
     ::chmod(QFile::encodeName(historyPath()).constData(), 0600);
     EXPECT_EQ(readBytes(historyPath()), "kept\r\n");
 }
@@ -692,8 +701,8 @@ TEST_F(HistoryPicker, ChangesMadeBeforeCancellingStayAndReachTheFile)
         EXPECT_FALSE(h.BtnInput->isDefault());
         press(Qt::Key_Escape);
     }));
+    form->useHistoryPicker(nullptr);
     history.reset();
-    HistoryForm = nullptr;
     EXPECT_EQ(readBytes(historyPath()), "c\r\nb\r\n");
 }
 

@@ -25,7 +25,7 @@ protected:
     {
         MainFormTest::SetUp();
         progress = std::make_unique<TProgressForm>(ui);
-        ProgressForm = progress.get();
+        progressDialog = progress.get();
         progress->clock = [this] { return now += clockStep; };
         progress->pumpEvents = [this] {
             // What the dialog shows each time events run, the hidden parts included.
@@ -41,7 +41,6 @@ protected:
     {
         onPump = nullptr;
         MainFormTest::TearDown();
-        ProgressForm = nullptr;
         progress.reset();
     }
 

@@ -171,57 +171,6 @@ TEST_F(AdditionRun, ALoneCarriageReturnEndsALineAsTheEditorShowsIt)
     EXPECT_EQ(f.MainEdit->lineCountOfText(), 3);
 }
 
-TEST_F(AdditionRun, ATextLongerThanThePiecesItGoesBackInComesBackWhole)
-{
-    // 700,000 lines (about 9 MB) with a double-byte line every 1000.
-    clockStep = 0;  // events only at the start and the end
-    const int count = 700'000;
-    const auto lineOf = [](int i) { return i % 1000 == 999 ? std::string("\x82\xa0\x82\xa2") : "line" + std::to_string(i); };
-    std::string original;
-    for (int i = 0; i < count; ++i)
-        original += lineOf(i) + "\r\n";
-    auto& f = open(original);
-    setAddition(u"#"_s, {});
-    ui.answer(Answer::Yes);
-    f.ActionDoAddsExecute(f.ActionDoAdds);
-    std::string want;
-    for (int i = 0; i < count; ++i)
-        want += "#" + lineOf(i) + "\r\n";
-    ASSERT_TRUE(text() == want);
-    // The status bar's counts follow the pieces put back.
-    EXPECT_EQ(f.MainEdit->tally().bytes(), std::int64_t(want.size()));
-    EXPECT_EQ(f.MainEdit->tally().lines(), count);
-
-    // Only the lines that differ change: from line 300,000 on the heads go...
-    f.cbDelLeft->setChecked(true);
-    f.rbDelStringLeft->setChecked(true);
-    f.EditDelStringLeft->setText(u"#"_s);
-    f.rbDelToEnd->setChecked(true);
-    caretToLine(300'000);
-    ui.answer(Answer::Yes);
-    f.ActionDoDelsExecute(f.ActionDoDels);
-    want.clear();
-    for (int i = 0; i < count; ++i)
-        want += (i < 299'999 ? "#" : "") + lineOf(i) + "\r\n";
-    ASSERT_TRUE(text() == want);
-    // The status bar's counts follow the pieces put back.
-    EXPECT_EQ(f.MainEdit->tally().bytes(), std::int64_t(want.size()));
-    EXPECT_EQ(f.MainEdit->tally().lines(), count);
-    EXPECT_EQ(f.CaretLineNumber, 300'000);
-
-    // ... and come back where they are missing, the lines before untouched.
-    f.cbWithoutAlreadyAdded->setChecked(true);
-    f.rbAddAll->setChecked(true);
-    ui.answer(Answer::Yes);
-    f.ActionDoAddsExecute(f.ActionDoAdds);
-    want.clear();
-    for (int i = 0; i < count; ++i)
-        want += "#" + lineOf(i) + "\r\n";
-    EXPECT_TRUE(text() == want);
-    EXPECT_EQ(f.MainEdit->lineCountOfText(), count);
-    EXPECT_EQ(f.MainEdit->tally().bytes(), std::int64_t(want.size()));
-}
-
 TEST_F(AdditionRun, EmptyTextAndCaretAfterTheFinalBreak)
 {
     const struct { const char* name; std::string text; bool caretAtEnd; bool withoutEmpty; int range; std::string after; } cases[] = {

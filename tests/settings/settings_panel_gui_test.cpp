@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 #include "support/MainFormFixture.h"
 
 using namespace hemlet;
@@ -192,10 +192,10 @@ TEST_F(SettingsPanel, DeletionRowsFollowTheirBoxesAndModes)
 {
     auto& f = makeForm(QString(), false);
     f.ActionCheckDel->trigger();
-    using Mode = QRadioButton* TMainForm::*;
-    const Mode spaceL = &TMainForm::rbDelSpaceLeft, numL = &TMainForm::rbDelNumLeft, strL = &TMainForm::rbDelStringLeft;
-    const Mode spaceR = &TMainForm::rbDelSpaceRight, numR = &TMainForm::rbDelNumRight,
-               strR = &TMainForm::rbDelStringRight;
+    // A mode button of a side (rbDelSpaceLeft is the head side's byBlanks).
+    using Mode = QRadioButton* SettingSide::*;
+    const Mode spaceL = &SettingSide::byBlanks, numL = &SettingSide::byCount, strL = &SettingSide::byString;
+    const Mode spaceR = spaceL, numR = numL, strR = strL;
     // One window through the whole table: each row starts from the one before,
     // so a change the rules miss leaves a stale look behind.
     const struct {
@@ -224,8 +224,8 @@ TEST_F(SettingsPanel, DeletionRowsFollowTheirBoxesAndModes)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        (f.*r.leftMode)->setChecked(true);
-        (f.*r.rightMode)->setChecked(true);
+        (f.sides[TMainForm::DelHead].*r.leftMode)->setChecked(true);
+        (f.sides[TMainForm::DelEnd].*r.rightMode)->setChecked(true);
         f.cbDelLeft->setChecked(r.left);
         f.cbDelRight->setChecked(r.right);
         f.cbDelEmptyLine->setChecked(r.empty);
@@ -238,7 +238,7 @@ TEST_F(SettingsPanel, DeletionRowsFollowTheirBoxesAndModes)
         EXPECT_EQ(f.ActionDoDels->isEnabled(), r.run);
         EXPECT_EQ(f.BtnDoDel->isEnabled(), r.run);
         // A disabled mode button keeps its state; the fields are never disabled.
-        EXPECT_TRUE((f.*r.leftMode)->isChecked() && (f.*r.rightMode)->isChecked());
+        EXPECT_TRUE((f.sides[TMainForm::DelHead].*r.leftMode)->isChecked() && (f.sides[TMainForm::DelEnd].*r.rightMode)->isChecked());
         EXPECT_EQ(enabledOf({f.EditDelNumLeft, f.EditDelStringLeft, f.EditDelNumRight, f.EditDelStringRight}), 'y');
         // The addition page is untouched.
         EXPECT_EQ(looksOf({f.EditAddLeft, f.EditAddRight}), u"AA"_s);

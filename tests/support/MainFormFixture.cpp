@@ -28,6 +28,7 @@ void MainFormTest::TearDown()
 TMainForm& MainFormTest::makeForm(const QString& argument, bool show)
 {
     form = std::make_unique<TMainForm>(ui, argument);
+    form->useProgressDialog(progressDialog);
     if (show) {
         form->show();
         form->activateWindow();
@@ -39,7 +40,7 @@ TMainForm& MainFormTest::makeForm(const QString& argument, bool show)
 std::string MainFormTest::text() const
 {
     std::string out;
-    EXPECT_FALSE(form->MainEdit->bytes(out).has_value());
+    EXPECT_FALSE(form->MainEdit->encodeText(out).has_value());
     return out;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/MainUnit.h"
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 #include "support/ScriptedUi.h"
 
 namespace hemlet::test {
@@ -17,7 +17,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds the window (optionally with a command-line argument) and shows it.
+    // Builds the window (optionally with a command-line argument), hands it
+    // progressDialog when set, and shows it.
     TMainForm& makeForm(const QString& argument = QString(), bool show = true);
     // The editor's whole text as code page 932 bytes.
     std::string text() const;
@@ -28,6 +29,8 @@ protected:
     ScriptedUi ui;
     QTemporaryDir dir;
     std::unique_ptr<TMainForm> form;
+    // The progress dialog a fixture makes before the window, or none.
+    TProgressForm* progressDialog = nullptr;
 };
 
 }  // namespace hemlet::test

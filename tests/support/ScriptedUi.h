@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
 
 namespace hemlet::test {
 

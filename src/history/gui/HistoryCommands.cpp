@@ -1,13 +1,12 @@
-// The main window's side of the input history: what runs record, and the four
-// history buttons that open the picker under their field.
+#include "history/gui/HistoryCommands.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWindow>
 
-#include "app/MainUnit.h"
+#include "common/gui/ErrorBox.h"
 #include "history/gui/HistoryUnit.h"
 #include "text/cp932.h"
 
@@ -28,74 +27,79 @@ bool bytesOf(const QLineEdit* field, std::string& out)
 
 }  // namespace
 
-void TMainForm::connectHistory()
+HistoryCommands::HistoryCommands(Ui& ui, QWidget* owner, SettingPages& pages)
+    : ui_(ui), owner_(owner), pages_(pages)
 {
-    for (QPushButton* button : {BtnHistory1, BtnHistory2, BtnHistory3, BtnHistory4})
-        wire(button, &QPushButton::clicked, [this, button] { ActionInputFromHistoryExecute(button); });
-}
-
-bool TMainForm::HistoryContains(const std::string& text) const
-{
-    return HistoryForm && historyContains(HistoryForm->entries(), text);
-}
-
-void TMainForm::RecordHistory(const QString& kind)
-{
-    if (!HistoryForm)
-        return;
-    RecordedSides sides;
-    sides.addLeft = cbAddLeft->isChecked() && bytesOf(EditAddLeft, sides.addLeftText);
-    sides.addRight = cbAddRight->isChecked() && bytesOf(EditAddRight, sides.addRightText);
-    sides.delLeft = cbDelLeft->isChecked() && bytesOf(EditDelStringLeft, sides.delLeftText);
-    sides.delStringLeft = rbDelStringLeft->isChecked();
-    sides.delRight = cbDelRight->isChecked() && bytesOf(EditDelStringRight, sides.delRightText);
-    sides.delStringRight = rbDelStringRight->isChecked();
-    HistoryList list = HistoryForm->entries();
-    const std::size_t before = list.size();
-    recordHistory(list, kind.toStdString(), sides);
-    for (std::size_t i = before; i < list.size(); ++i)
-        HistoryForm->appendEntry(list[i]);
-}
-
-void TMainForm::ActionInputFromHistoryExecute(QObject* Sender)
-{
-    if (!HistoryForm)
-        return;
-    if (HistoryForm->ListBox->count() == 0) {
-        ui_.messageBox(this, {u"履歴は1件もありません。"_s, u"履歴参照"_s, BoxIcon::Information, BoxButtons::Ok,
-                              Answer::Ok});
-        return;
+    for (SettingSide& side : pages_.sides) {
+        QPushButton* button = side.history;
+        wire(ui_, owner_, button, &QPushButton::clicked, [this, button] { inputFrom(button); });
     }
-    const struct { QPushButton* button; QLineEdit* field; QWidget* container; } targets[] = {
-        {BtnHistory1, EditAddLeft, PanelAdderSetsLeft},
-        {BtnHistory2, EditAddRight, PanelAdderSetsRight},
-        {BtnHistory3, EditDelStringLeft, PanelDelerSetsLeft},
-        {BtnHistory4, EditDelStringRight, PanelDelerSetsRight},
+}
+
+bool HistoryCommands::contains(const std::string& text) const
+{
+    return picker_ && historyContains(picker_->entries(), text);
+}
+
+void HistoryCommands::record(const QString& kind)
+{
+    if (!picker_)
+        return;
+    RecordedSides recorded;
+    struct Target {
+        bool* on;
+        std::string* text;
+        bool* byString;  // none on the addition page
     };
-    QLineEdit* field = nullptr;
-    QWidget* container = nullptr;
-    for (const auto& t : targets) {
-        if (Sender == t.button) {
-            field = t.field;
-            container = t.container;
-        }
+    const Target targets[] = {
+        {&recorded.addLeft, &recorded.addLeftText, nullptr},
+        {&recorded.addRight, &recorded.addRightText, nullptr},
+        {&recorded.delLeft, &recorded.delLeftText, &recorded.delStringLeft},
+        {&recorded.delRight, &recorded.delRightText, &recorded.delStringRight},
+    };
+    for (std::size_t i = 0; i < pages_.sides.size(); ++i) {
+        const SettingSide& side = pages_.sides[i];
+        *targets[i].on = side.box->isChecked() && bytesOf(side.field, *targets[i].text);
+        if (targets[i].byString)
+            *targets[i].byString = side.byString->isChecked();
     }
-    if (!field)
+    HistoryList list = picker_->entries();
+    const std::size_t before = list.size();
+    recordHistory(list, kind.toStdString(), recorded);
+    for (std::size_t i = before; i < list.size(); ++i)
+        picker_->appendEntry(list[i]);
+}
+
+void HistoryCommands::inputFrom(QObject* sender)
+{
+    if (!picker_)
+        return;
+    if (picker_->isEmpty()) {
+        ui_.messageBox(owner_, {u"履歴は1件もありません。"_s, u"履歴参照"_s, BoxIcon::Information, BoxButtons::Ok,
+                                Answer::Ok});
+        return;
+    }
+    const SettingSide* side = nullptr;
+    for (const SettingSide& s : pages_.sides)
+        if (sender == s.history)
+            side = &s;
+    if (!side)
         return;
 
     // The field's bottom-left corner on the screen; the position is not kept on the screen.
-    const QPoint corner = container->mapToGlobal(field->mapTo(container, QPoint(0, field->height())));
-    HistoryForm->move(corner);
-    HistoryForm->resize(std::max(field->width(), 300), HistoryForm->height());
+    QLineEdit* field = side->field;
+    const QPoint corner = side->panel->mapToGlobal(field->mapTo(side->panel, QPoint(0, field->height())));
+    picker_->move(corner);
+    picker_->resize(std::max(field->width(), 300), picker_->height());
     // Kept above the main window by the window manager while it is shown.
-    HistoryForm->winId();
-    if (QWindow* own = window()->windowHandle())
-        HistoryForm->windowHandle()->setTransientParent(own);
+    picker_->winId();
+    if (QWindow* own = owner_->window()->windowHandle())
+        picker_->windowHandle()->setTransientParent(own);
 
-    const int result = HistoryForm->exec();
-    activateWindow();
+    const int result = picker_->exec();
+    owner_->activateWindow();
     if (result == QDialog::Accepted)
-        field->setText(HistoryForm->EditInput->text());
+        field->setText(picker_->chosenText());
 }
 
 }  // namespace hemlet

@@ -1,4 +1,4 @@
-#include "app/WidgetHelpers.h"
+#include "common/gui/WidgetHelpers.h"
 #include "history/gui/HistoryUnit.h"
 
 #include <QAction>
@@ -22,15 +22,13 @@
 
 #include <unistd.h>
 
-#include "app/ErrorBox.h"
 #include "common/core/file_writer.h"
+#include "common/gui/ErrorBox.h"
 #include "text/cp932.h"
 
 namespace hemlet {
 
 using namespace Qt::Literals::StringLiterals;
-
-THistoryForm* HistoryForm = nullptr;
 
 namespace {
 
@@ -47,8 +45,9 @@ QFrame* panel(const char* name, QFrame::Shadow shadow)
     return frame;
 }
 
-// A menu item bound to a command: its caption and key shown, the command run.
-QAction* boundItem(QMenu* menu, const char* name, QAction* command, const QString& caption = QString())
+// A menu item that runs a command, showing its caption and key (the key stays
+// the command's); it does not follow the command's state.
+QAction* addItemRunning(QMenu* menu, const char* name, QAction* command, const QString& caption = QString())
 {
     auto* item = new QAction(caption.isEmpty() ? command->text() : caption, menu);
     item->setObjectName(QLatin1String(name));
@@ -61,7 +60,7 @@ QAction* boundItem(QMenu* menu, const char* name, QAction* command, const QStrin
 }
 
 // A button showing its command's caption and hint, running it when clicked.
-void bindButton(QPushButton* button, QAction* command)
+void makeButtonRunCommand(QPushButton* button, QAction* command)
 {
     button->setText(command->text());
     button->setToolTip(command->toolTip());
@@ -150,9 +149,7 @@ QAction* THistoryForm::addCommand(const char* name, const QString& caption, cons
     // Anywhere in the dialog.
     action->setShortcutContext(Qt::WindowShortcut);
     addAction(action);
-    connect(action, &QAction::triggered, this, [this, action, handler] {
-        runGuarded(ui_, this, [&] { (this->*handler)(action); });
-    });
+    wire(ui_, this, action, &QAction::triggered, [this, action, handler] { (this->*handler)(action); });
     return action;
 }
 
@@ -238,7 +235,7 @@ void THistoryForm::createControls()
         b.button = named(new QPushButton(PanelCtrl), b.name);
         b.button->setFont(small);
         b.button->setGeometry(4, b.top, 42, b.height);
-        bindButton(b.button, b.command);
+        makeButtonRunCommand(b.button, b.command);
     }
     middle->addWidget(PanelCtrl);
     column->addLayout(middle, 1);
@@ -291,20 +288,19 @@ void THistoryForm::createMenus()
     HistMenuSelect->setShortcutContext(Qt::WidgetShortcut);
     HistMenuSelect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     ListBox->addAction(HistMenuSelect);
-    connect(HistMenuSelect, &QAction::triggered, this,
-            [this] { runGuarded(ui_, this, [this] { ListBoxDblClick(HistMenuSelect); }); });
+    wire(ui_, this, HistMenuSelect, &QAction::triggered, [this] { ListBoxDblClick(HistMenuSelect); });
     PopupMenuHist->addAction(HistMenuSelect);
     PopupMenuHist->addSeparator();
-    HistMenuUp = boundItem(PopupMenuHist, "HistMenuUp", ActionListToUp);
-    HistMenuDown = boundItem(PopupMenuHist, "HistMenuDown", ActionListToBottom);
+    HistMenuUp = addItemRunning(PopupMenuHist, "HistMenuUp", ActionListToUp);
+    HistMenuDown = addItemRunning(PopupMenuHist, "HistMenuDown", ActionListToBottom);
     PopupMenuHist->addSeparator();
-    HistMenuDelete = boundItem(PopupMenuHist, "HistMenuDelete", ActionDeleteItem);
-    HistMenuClear = boundItem(PopupMenuHist, "HistMenuClear", ActionDeleteAll);
+    HistMenuDelete = addItemRunning(PopupMenuHist, "HistMenuDelete", ActionDeleteItem);
+    HistMenuClear = addItemRunning(PopupMenuHist, "HistMenuClear", ActionDeleteAll);
     connect(ListBox, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenuHist->exec(ListBox->viewport()->mapToGlobal(pos)); });
 
     PopupMenuExit = named(new QMenu(this), "PopupMenuExit");
-    ExitMenuExit = boundItem(PopupMenuExit, "ExitMenuExit", ActionCloseDialog, u"中止(&Q)"_s);
+    ExitMenuExit = addItemRunning(PopupMenuExit, "ExitMenuExit", ActionCloseDialog, u"中止(&Q)"_s);
     connect(PanelTop, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenuExit->exec(PanelTop->mapToGlobal(pos)); });
 }
@@ -336,6 +332,16 @@ void THistoryForm::appendEntry(const std::string& entry)
     auto* item = new QListWidgetItem(QString::fromStdU16String(text));
     item->setData(Qt::UserRole, QByteArray(entry.data(), qsizetype(entry.size())));
     ListBox->addItem(item);
+}
+
+bool THistoryForm::isEmpty() const
+{
+    return ListBox->count() == 0;
+}
+
+QString THistoryForm::chosenText() const
+{
+    return EditInput->text();
 }
 
 int THistoryForm::selectedIndex() const

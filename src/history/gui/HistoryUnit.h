@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
 #include "history/core/history_list.h"
 
 class QAction;
@@ -69,6 +69,9 @@ public:
     void appendEntry(const std::string& entry);
     // The selected entry's position, or -1.
     int selectedIndex() const;
+    bool isEmpty() const;
+    // The edit line's text: what OK puts into the field the picker was opened from.
+    QString chosenText() const;
 
     // Where the list is read from and written to: beside the program, or in
     // the user's data folder when the program's folder cannot be written.
@@ -113,8 +116,5 @@ private:
     // Read when no history has been kept in the user's data folder yet.
     QString besideProgram_;
 };
-
-// The one instance, created at start-up after the progress dialog; null before.
-extern THistoryForm* HistoryForm;
 
 }  // namespace hemlet

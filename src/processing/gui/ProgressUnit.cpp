@@ -1,4 +1,4 @@
-#include "app/WidgetHelpers.h"
+#include "common/gui/WidgetHelpers.h"
 #include "processing/gui/ProgressUnit.h"
 
 #include <QCheckBox>
@@ -14,14 +14,12 @@
 #include <algorithm>
 #include <ctime>
 
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 #include "processing/core/run_range.h"
 
 namespace hemlet {
 
 using namespace Qt::Literals::StringLiterals;
-
-TProgressForm* ProgressForm = nullptr;
 
 namespace {
 
@@ -83,8 +81,8 @@ TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
     BtnAbort->setAutoDefault(false);
     setTabOrder(cbMoreSpeed, BtnAbort);
 
-    connect(cbMoreSpeed, &QCheckBox::toggled, this, [this] { runGuarded(ui_, this, [this] { cbMoreSpeedClick(cbMoreSpeed); }); });
-    connect(BtnAbort, &QPushButton::clicked, this, [this] { runGuarded(ui_, this, [this] { BtnAbortClick(BtnAbort); }); });
+    wire(ui_, this, cbMoreSpeed, &QCheckBox::toggled, [this] { cbMoreSpeedClick(cbMoreSpeed); });
+    wire(ui_, this, BtnAbort, &QPushButton::clicked, [this] { BtnAbortClick(BtnAbort); });
 
     pumpEvents = [] { QCoreApplication::processEvents(); };
     clock = coarseMilliseconds;
@@ -128,6 +126,11 @@ void TProgressForm::cbMoreSpeedClick(QObject*)
 void TProgressForm::BtnAbortClick(QObject*)
 {
     AbortRequested = true;
+}
+
+bool TProgressForm::fastMode() const
+{
+    return cbMoreSpeed->isChecked();
 }
 
 void TProgressForm::progressStart(int maximum, QWidget* owner)

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
 
 class QCheckBox;
 class QLabel;
@@ -43,6 +43,8 @@ public:
     // After the line of `index` (from 0; -1 after deleting the first line).
     void progressStep(long index);
     bool abortTest() const { return AbortRequested; }
+    // Fast mode is on: the main window then leaves its status bar alone.
+    bool fastMode() const;
     // The abort notice when stopped, then the dialog closes.
     void progressEnd();
 
@@ -72,8 +74,5 @@ private:
     int shownPercent_ = -1;
     std::int64_t lastPump_ = 0;
 };
-
-// The one instance, created at start-up after the main window; null before.
-extern TProgressForm* ProgressForm;
 
 }  // namespace hemlet

@@ -2,13 +2,12 @@
 #pragma once
 
 #include <QObject>
+#include <QWidget>
 #include <QString>
 #include <stdexcept>
 #include <utility>
 
-#include "app/Ui.h"
-
-class QWidget;
+#include "common/gui/Ui.h"
 
 namespace hemlet {
 
@@ -43,6 +42,15 @@ void runGuarded(Ui& ui, QWidget* owner, F&& handler)
     } catch (const std::exception& e) {
         showErrorBox(ui, owner, QString::fromUtf8(e.what()));
     }
+}
+
+// Connects a signal to a handler (taking no arguments) through the error box;
+// the connection lives as long as `owner`, the window whose box it is.
+template <class Sender, class Signal, class F>
+void wire(Ui& ui, QWidget* owner, Sender* sender, Signal signal, F&& handler)
+{
+    QObject::connect(sender, signal, owner,
+                     [&ui, owner, h = std::forward<F>(handler)]() { runGuarded(ui, owner, h); });
 }
 
 }  // namespace hemlet

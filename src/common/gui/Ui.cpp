@@ -1,4 +1,4 @@
-#include "app/Ui.h"
+#include "common/gui/Ui.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

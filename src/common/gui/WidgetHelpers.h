@@ -2,7 +2,11 @@
 #pragma once
 
 #include <QFont>
+#include <QFrame>
 #include <QLatin1String>
+
+class QAction;
+class QPushButton;
 
 namespace hemlet {
 
@@ -16,5 +20,12 @@ W* named(W* widget, const char* name)
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
+
+// A sunken line between rows (HLine) or columns (VLine).
+QFrame* separatorLine(QFrame::Shape shape);
+
+// Makes a push button stand for a command, as the run buttons do: it follows
+// the command's enabled and visible state and its hint, and a click triggers it.
+void makeButtonFollowCommand(QPushButton* button, QAction* command);
 
 }  // namespace hemlet

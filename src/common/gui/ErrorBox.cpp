@@ -1,4 +1,4 @@
-#include "app/ErrorBox.h"
+#include "common/gui/ErrorBox.h"
 
 #include <QCoreApplication>
 

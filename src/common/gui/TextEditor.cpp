@@ -1,10 +1,15 @@
-#include "app/TextEditor.h"
+#include "common/gui/TextEditor.h"
 
 #include <QAccessibleWidget>
 #include <QFont>
 #include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <Qsci/qscicommandset.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "text/line_breaks.h"
 
 namespace hemlet {
 
@@ -18,59 +23,40 @@ constexpr int kWindowKeys[] = {
     'B' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_ALT) << 16),
 };
 
-std::string utf8Of(char32_t c)
+// A code point's UTF-8, for the editor's representations.
+QByteArray utf8Of(char32_t c)
 {
-    std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-    return s;
+    return QString::fromUcs4(&c, 1).toUtf8();
 }
 
-// Saving writes CR LF between lines, whatever break the text holds. Works on
-// code page 932 bytes in place: CR and LF never occur inside a double-byte
-// character, and the common text that has only CR LF is not copied at all.
-void normalizeLineBreaks(std::string& bytes)
+// How many leading bytes a and b share.
+std::size_t commonPrefix(std::string_view a, std::string_view b)
 {
-    const std::size_t size = bytes.size();
-    std::size_t lone = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (bytes[i] == '\r' && (i + 1 == size || bytes[i + 1] != '\n'))
-            ++lone;
-        else if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-            ++lone;
-    }
-    if (lone == 0)
-        return;
-    bytes.resize(size + lone);
-    // From the back, each lone break widening to two bytes; the byte after the
-    // current one is kept aside, as its place may be written already.
-    std::size_t to = size + lone;
-    char next = '\0';
-    for (std::size_t from = size; from-- > 0;) {
-        const char c = bytes[from];
-        const bool loneCr = c == '\r' && (from + 1 == size || next != '\n');
-        const bool loneLf = c == '\n' && (from == 0 || bytes[from - 1] != '\r');
-        if (loneCr || loneLf) {
-            bytes[--to] = '\n';
-            bytes[--to] = '\r';
-        } else {
-            bytes[--to] = c;
-        }
-        next = c;
-    }
+    const std::size_t n = std::min(a.size(), b.size());
+    constexpr std::size_t block = 4096;
+    std::size_t i = 0;
+    while (i + block <= n && std::memcmp(a.data() + i, b.data() + i, block) == 0)
+        i += block;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// How many trailing bytes a and b share, at most `limit`.
+std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t limit)
+{
+    constexpr std::size_t block = 4096;
+    std::size_t i = 0;
+    while (i + block <= limit && std::memcmp(a.data() + a.size() - i - block, b.data() + b.size() - i - block, block) == 0)
+        i += block;
+    while (i < limit && a[a.size() - i - 1] == b[b.size() - i - 1])
+        ++i;
+    return i;
+}
+
+bool startsLine(std::string_view text, std::size_t pos)
+{
+    return pos == 0 || text[pos - 1] == '\n';
 }
 
 // QScintilla's own accessible for its editor turns every caret move into a walk
@@ -142,16 +128,16 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
 
     // Bytes that form no character show as a box reading their value.
     for (int b = 0x80; b <= 0xFF; ++b) {
-        const std::string cp = utf8Of(cp932::kBrokenByteBase + char32_t(b));
+        const QByteArray cp = utf8Of(cp932::kBrokenByteBase + char32_t(b));
         char label[4];
         std::snprintf(label, sizeof label, "x%02X", b);
-        SendScintilla(SCI_SETREPRESENTATION, cp.c_str(), label);
+        SendScintilla(SCI_SETREPRESENTATION, cp.constData(), label);
     }
 
     // A pair Windows writes with other bytes shows its character in a box, so
     // the person sees it is not the usual form of that character.
     for (const auto& pair : cp932::nonStandardPairs())
-        SendScintilla(SCI_SETREPRESENTATION, utf8Of(pair.reserved).c_str(), utf8Of(pair.character).c_str());
+        SendScintilla(SCI_SETREPRESENTATION, utf8Of(pair.reserved).constData(), utf8Of(pair.character).constData());
 
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         settleInsertion();
@@ -229,13 +215,106 @@ void TextEditor::setBytes(std::string_view bytes)
     SendScintilla(SCI_GOTOPOS, 0L);
 }
 
-std::optional<cp932::Unencodable> TextEditor::bytes(std::string& out) const
+std::optional<cp932::Unencodable> TextEditor::encodeText(std::string& out) const
 {
     // Encoded straight from the editor's buffer, so a reported index is an
     // editor position; the line breaks are mended in the result afterwards.
     const auto failure = cp932::fromUtf8(utf8(), out);
-    normalizeLineBreaks(out);
+    useCrLfBreaks(out);
     return failure;
+}
+
+TextEditor::LineColumn TextEditor::lineAndColumn(qint64 position) const
+{
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long column = SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), static_cast<long>(position));
+    return {line, column};
+}
+
+TextEditor::TakenLines TextEditor::takeLines(long first, long last) const
+{
+    TakenLines lines;
+    const long lineCount = lineCountOfText();
+    const std::string_view text = utf8();
+    const auto lineStart = [&](long index) -> qint64 {
+        if (index >= lineCount)
+            return qint64(text.size());
+        return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
+    };
+    lines.firstIndex = std::clamp(first - 1, 0L, long(lineCount));
+    lines.from = lineStart(lines.firstIndex);
+    lines.to = std::max(lines.from, last >= lineCount ? qint64(text.size()) : lineStart(last));
+    lines.atTextEnd = lines.to == qint64(text.size());
+    lines.openBefore = lines.from == 0 || text[lines.from - 1] == '\n' || text[lines.from - 1] == '\r';
+    const long caretPosition = SendScintilla(SCI_GETCURRENTPOS);
+    lines.caretIndex = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caretPosition));
+
+    lines.unencodable = cp932::fromUtf8(text.substr(lines.from, lines.to - lines.from), lines.bytes);
+    if (lines.unencodable)
+        lines.unencodable->index += std::size_t(lines.from);
+    else
+        breakLoneCarriageReturns(lines.bytes);
+    return lines;
+}
+
+// Only the lines that differ go back, in pieces of whole lines, so that
+// neither a UTF-8 copy of the whole result nor the copy the editor makes of
+// each insertion for its accessibility events grows as large as the text.
+// The pieces go in last first, all at the same place: the editor counts the
+// characters before every insertion.
+void TextEditor::putLinesBack(TakenLines& lines, std::string_view changed, std::size_t pieceBytes)
+{
+    const std::string_view old = lines.bytes;
+    const std::string_view now = changed;
+    std::size_t prefix = commonPrefix(old, now);
+    while (!startsLine(old, prefix))
+        --prefix;
+    std::size_t suffix = commonSuffix(old, now, std::min(old.size(), now.size()) - prefix);
+    while (suffix > 0 && !(startsLine(old, old.size() - suffix) && startsLine(now, now.size() - suffix)))
+        --suffix;
+    // Lines are the same on both sides of the codec, their bytes need not be:
+    // a line start of the taken bytes is found in the editor by its number.
+    const auto editorPosition = [&](std::size_t lineStart) -> qint64 {
+        if (lineStart == 0)
+            return lines.from;
+        if (lineStart == old.size())
+            return lines.to;
+        const long index = lines.firstIndex + long(std::count(old.begin(), old.begin() + lineStart, '\n'));
+        return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
+    };
+    const qint64 from = editorPosition(prefix);
+    const qint64 to = editorPosition(old.size() - suffix);
+    const std::size_t grown = now.size() > old.size() ? now.size() - old.size() : 0;
+    std::string_view rest = now.substr(prefix, now.size() - prefix - suffix);
+
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    // Freed, as the editor grows next (assigning an empty string would keep the buffer).
+    std::string().swap(lines.bytes);
+    // The old lines go first; then the editor makes room for the new ones at
+    // once rather than growing step by step, copying itself every time. Their
+    // size is estimated (the old lines' UTF-8 and what the run added, at the
+    // usual 3 bytes of UTF-8 for 2 of code page 932) rather than counted, which
+    // would read them all once more; if short, the editor grows by itself.
+    replaceUtf8(from, to, "");
+    const long length = SendScintilla(SCI_GETLENGTH);
+    reserveUtf8(std::size_t(length) + std::size_t(to - from) + grown / 2 * 3);
+    std::string utf8;
+    while (!rest.empty()) {
+        std::size_t cut = 0;
+        if (rest.size() > pieceBytes) {
+            // The piece holds at least one whole line, however small the size asked for.
+            const std::size_t lineEnd = rest.rfind('\n', rest.size() - std::max(pieceBytes, std::size_t(2)));
+            cut = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+        }
+        utf8.clear();
+        cp932::appendUtf8(rest.substr(cut), utf8);
+        insertUtf8(from, utf8, rest.substr(cut));
+        rest = rest.substr(0, cut);
+    }
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    // No older edit may be undone into the changed text either.
+    forgetUndo();
 }
 
 std::string_view TextEditor::utf8() const

@@ -24,10 +24,38 @@ public:
     // Replaces the whole text with code page 932 bytes; leaves nothing to undo.
     // The document's modified flag is left to the caller.
     void setBytes(std::string_view bytes);
-    // The whole text as code page 932 bytes with CR LF line breaks; reports the
-    // first character code page 932 cannot hold, its index being an editor
-    // position (out then holds the text before it).
-    std::optional<cp932::Unencodable> bytes(std::string& out) const;
+    // Encodes the whole text as code page 932 bytes with CR LF line breaks
+    // into out. Encoding stops at a character code page 932 cannot hold, which
+    // is returned, its index being an editor position (out then holds the text
+    // before it).
+    std::optional<cp932::Unencodable> encodeText(std::string& out) const;
+
+    // Line (from 0) and column (characters from the line's start, from 0) of an editor position.
+    struct LineColumn {
+        long line = 0;
+        long column = 0;
+    };
+    LineColumn lineAndColumn(qint64 position) const;
+
+    // Lines taken out of the editor as code page 932 bytes, to be changed and put back.
+    struct TakenLines {
+        qint64 from = 0;        // the lines' place in the editor's UTF-8 buffer
+        qint64 to = 0;
+        std::string bytes;      // the lines with their breaks, a lone CR made CR LF
+        long firstIndex = 0;    // index of the line bytes start with
+        bool atTextEnd = true;  // nothing follows the lines
+        bool openBefore = true; // the text before them is empty or ends with a break
+        long caretIndex = -1;   // the caret's line
+        // The first character code page 932 cannot hold; bytes are then incomplete.
+        std::optional<cp932::Unencodable> unencodable;
+    };
+    // The lines first to last (numbers from 1; a range past the text ends at its end).
+    TakenLines takeLines(long first, long last) const;
+    // Puts changed bytes back in place of the lines they were made from: only
+    // the lines that differ, inserted in pieces of whole lines of about
+    // `pieceBytes` each. Not undoable; lines.bytes is released.
+    static constexpr std::size_t kPutBackPiece = std::size_t(8) << 20;
+    void putLinesBack(TakenLines& lines, std::string_view changed, std::size_t pieceBytes = kPutBackPiece);
 
     // The editor's own UTF-8 buffer, valid until the next change.
     std::string_view utf8() const;

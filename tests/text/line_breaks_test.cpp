@@ -1,0 +1,59 @@
+#include "text/line_breaks.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace hemlet;
+
+struct BreakCase {
+    const char* name;
+    std::string text;
+    std::string want;
+};
+
+TEST(BreakLoneCarriageReturns, Table)
+{
+    const BreakCase cases[] = {
+        {"empty text",                    "",                    ""},
+        {"CR LF stays",                   "a\r\nb\r\n",          "a\r\nb\r\n"},
+        {"lone LF stays",                 "a\nb",                "a\nb"},
+        {"lone CR inside gets LF",        "a\rb",                "a\r\nb"},
+        {"lone CR at the end gets LF",    "a\r",                 "a\r\n"},
+        {"CR CR LF: only the first",      "a\r\r\nb",            "a\r\n\r\nb"},
+        {"several lone CRs",              "\r\r\r",              "\r\n\r\n\r\n"},
+        {"double-byte around a CR",       "\x82\xa0\r\x82\xa2",  "\x82\xa0\r\n\x82\xa2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.text;
+        breakLoneCarriageReturns(bytes);
+        EXPECT_EQ(bytes, c.want);
+    }
+}
+
+TEST(UseCrLfBreaks, Table)
+{
+    const BreakCase cases[] = {
+        {"empty text",                    "",                    ""},
+        {"CR LF stays",                   "a\r\nb\r\n",          "a\r\nb\r\n"},
+        {"no break at all",               "abc",                 "abc"},
+        {"lone LF widens",                "a\nb\n",              "a\r\nb\r\n"},
+        {"lone LF first",                 "\nb",                 "\r\nb"},
+        {"lone CR widens",                "a\rb",                "a\r\nb"},
+        {"lone CR last",                  "a\r",                 "a\r\n"},
+        {"LF CR is two breaks",           "a\n\rb",              "a\r\n\r\nb"},
+        {"mixed breaks",                  "a\rb\nc\r\nd",        "a\r\nb\r\nc\r\nd"},
+        {"double-byte around an LF",      "\x82\xa0\n\x82\xa2",  "\x82\xa0\r\n\x82\xa2"},
+        {"LF after a lead byte breaks",   "\x81\x0a",            "\x81\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.text;
+        useCrLfBreaks(bytes);
+        EXPECT_EQ(bytes, c.want);
+    }
+}
+
+}  // namespace
