@@ -162,7 +162,8 @@ bool TMainForm::WriteDocument(const QString& path)
     }
 
     const std::string native = nativePath(path);
-    // 1. The read-only attribute is the owner's write permission.
+    // The read-only attribute is the owner's write permission; it is lifted
+    // for the write only when the person says so.
     std::optional<unsigned> readOnlyMode;
     if (const auto mode = files::permissions(native); mode && files::isReadOnly(*mode)) {
         const Answer answer = ui_.messageBox(
@@ -179,7 +180,7 @@ bool TMainForm::WriteDocument(const QString& path)
         }
         readOnlyMode = *mode;
     }
-    // 2. A failed write leaves the old file whole, and read-only again if it was.
+    // A failed write leaves the old file whole, and read-only again if it was.
     if (const auto written = files::writeWhole(native, bytes); !written) {
         if (readOnlyMode)
             files::setPermissions(native, *readOnlyMode);
@@ -189,16 +190,16 @@ bool TMainForm::WriteDocument(const QString& path)
                 path, QFile::decodeName(QByteArray::fromStdString(written.keptCopy))));
         throw HemletError(u"ファイル %1 を作成できません"_s.arg(path));
     }
-    // 3.
+    // A write the system took without error may still leave no file (a medium
+    // that drops what it is given).
     if (!files::exists(native)) {
         ui_.messageBox(this, {u"保存に失敗しました。\n\n保存先が、書き込み禁止メディアでないか確認して下さい。"_s,
                               u"保存失敗"_s, BoxIcon::Error, BoxButtons::Ok, Answer::Ok});
         return false;
     }
-    // 4.
+    // Written: the file gets its read-only attribute back.
     if (readOnlyMode)
         files::setPermissions(native, *readOnlyMode);
-    // 5.
     EditOpeningFileName->setText(path);
     setModified(false);
     return true;
