@@ -18,6 +18,22 @@ struct Job {
     std::vector<std::string> files;     // "-" is standard input
     std::optional<std::string> output;  // -o OUT; "-" is standard output
     bool quiet = false;
+
+    // The range's last line when --from-line and --to-line come together (0: none).
+    long lastLine = 0;
+    // --diff: the changes are printed as a unified diff and no file is written.
+    bool diff = false;
+    // --backup[=SUFFIX]: a file rewritten in place keeps its old bytes under its name and the suffix.
+    std::optional<std::string> backupSuffix;
+    // --files-from LIST ("-" is standard input): its names come before files[position].
+    struct FileList {
+        std::size_t position;
+        std::string name;
+    };
+    std::vector<FileList> fileLists;
+    bool nulSeparated = false;          // -0: the lists' names end with NUL, not a line break
+    bool recursive = false;             // --recursive: a folder stands for its files that match includes
+    std::vector<std::string> includes;  // --include GLOB, for the file's own name
 };
 
 // What the command line asks for: a job, a text to print and leave (help,
