@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -177,6 +178,19 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
     }
 }
 
+// A backup goes beside the file the bytes live in: through a link (and
+// /dev/stdin is one) to its target.
+std::string backupName(const std::string& name)
+{
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (!resolved) return name;
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+}
+
 // The old file stays whole until the new bytes are (see FileWriter); a
 // link's target is what gets rewritten.
 bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
@@ -208,7 +222,7 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
     // The backup is whole on the disk before the old file is replaced; when it
     // cannot be made, the old file stays as it was.
     if (job.backupSuffix) {
-        const std::string backup = name + *job.backupSuffix;
+        const std::string backup = backupName(name) + *job.backupSuffix;
         if (const int err = files::keepBackup(out.oldBytesPath(), backup, st)) {
             out.abandon();
             printError(shownName(name) + ": 元の内容を " + shownName(backup) + " に残せないので変更しません（" +

@@ -793,9 +793,12 @@ TEST_F(BatchTest, NamesOfStandardInputAndOutputActAsTheDash)
     // A regular file behind standard input is rewritten in place, nothing printed.
     const fs::path in = dir_ / "in.txt";
     writeFile(in, "x\r\n");
-    const Ran inPlace = runBatch({"add", "--head", "H", "/dev/stdin"}, dir_, in);
+    // Its backup goes beside it, not into /dev.
+    const Ran inPlace = runBatch({"add", "--head", "H", "--backup", "/dev/stdin"}, dir_, in);
     EXPECT_EQ(inPlace.status, 0) << inPlace.err;
     EXPECT_EQ(readFile(in), "Hx\r\n");
+    EXPECT_EQ(readFile(dir_ / "in.txt~"), "x\r\n");
+    EXPECT_FALSE(fs::exists("/dev/stdin~"));
     EXPECT_EQ(inPlace.out, "");
 
     // A pipe is read as "-", and the result goes to standard output.
