@@ -660,6 +660,95 @@ TEST_F(BatchTest, DiffOfManyInputsInOrderWithTheWorstStatus)
     EXPECT_TRUE(long_.out == "--- a/" + big.string() + "\n+++ b/" + big.string() + "\n" + hunks);
 }
 
+// Applies a unified diff of plain ASCII lines (LF breaks) to text, checking
+// every context and removed line against it: an independent reader of --diff.
+std::string applyDiff(const std::string& text, const std::string& diff)
+{
+    struct Line {
+        std::string content;
+        bool broken;  // ends with LF
+    };
+    std::vector<Line> old, out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t nl = text.find('\n', pos);
+        old.push_back({text.substr(pos, (nl == std::string::npos ? text.size() : nl) - pos), nl != std::string::npos});
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    std::vector<std::string> rows;
+    for (std::size_t pos = 0; pos < diff.size();) {
+        const std::size_t nl = diff.find('\n', pos);
+        rows.push_back(diff.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    std::size_t next = 0;  // the next old line to copy
+    for (std::size_t r = 2; r < rows.size(); ++r) {
+        const std::string& row = rows[r];
+        if (row.rfind("@@ -", 0) == 0) {
+            long first = std::stol(row.substr(4));
+            const std::size_t comma = row.find(',');
+            const std::size_t plus = row.find(" +");
+            if (comma < plus && std::stol(row.substr(comma + 1)) == 0) ++first;  // "-N,0" names the line before
+            while (next + 1 < static_cast<std::size_t>(first)) out.push_back(old.at(next++));
+        } else if (row == "\\ No newline at end of file") {
+            if (rows[r - 1][0] != '-') out.back().broken = false;
+        } else if (row[0] == ' ' || row[0] == '-') {
+            EXPECT_EQ(old.at(next).content, row.substr(1)) << "line " << next + 1;
+            if (row[0] == ' ') out.push_back(old.at(next));
+            ++next;
+        } else if (row[0] == '+') {
+            out.push_back({row.substr(1), true});
+        } else {
+            ADD_FAILURE() << "a row of no diff: " << row;
+        }
+    }
+    while (next < old.size()) out.push_back(old[next++]);
+    std::string result;
+    for (const auto& l : out) result += l.content + (l.broken ? "\n" : "");
+    return result;
+}
+
+TEST_F(BatchTest, DiffAppliedGivesWhatTheRewriteWrites)
+{
+    std::mt19937 random(19);
+    const char* const pieces[] = {"", " ", "a", "a ", "  b", "c\t"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", "--end", "blanks", "--empty-lines"},
+        {"delete", "--empty-lines"},
+        {"delete", "--head", "bytes:1"},
+        {"add", "--head", "H", "--skip-empty"},
+        {"add", "--end", "E", "--skip-present"},
+    };
+    const fs::path file = dir_ / "random.txt";
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(random() % 40);
+        for (int i = 0; i < lines; ++i) text += std::string(pieces[random() % 6]) + "\n";
+        if (random() % 2) text += "z";
+        std::vector<std::string> args = commands[random() % commands.size()];
+        if (random() % 2) {
+            const long from = 1 + static_cast<long>(random() % 30);
+            for (const std::string& a : {std::string("--from-line"), std::to_string(from), std::string("--to-line"),
+                                         std::to_string(from + static_cast<long>(random() % 30))})
+                args.push_back(a);
+        }
+        SCOPED_TRACE(::testing::PrintToString(args) + " on " + ::testing::PrintToString(text));
+        writeFile(file, text);
+        std::vector<std::string> preview = args;
+        preview.push_back("--diff");
+        preview.push_back(file.string());
+        const Ran diff = runBatch(preview, dir_);
+        args.push_back(file.string());
+        const Ran rewrite = runBatch(args, dir_);
+        ASSERT_EQ(rewrite.status, 0) << rewrite.err;
+        const std::string result = readFile(file);
+        EXPECT_EQ(diff.status, result == text ? 0 : 1) << diff.err;
+        EXPECT_EQ(diff.out.empty(), result == text);
+        if (!diff.out.empty()) {
+            EXPECT_EQ(applyDiff(text, diff.out), result) << diff.out;
+        }
+    }
+}
+
 TEST_F(BatchTest, BackupKeepsTheOldBytesOwnerModeAndTimes)
 {
     const struct {
