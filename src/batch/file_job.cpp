@@ -243,6 +243,13 @@ bool sameFile(const std::string& a, const std::string& b)
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// What the run made of one line: nothing when it deleted the line.
+std::optional<std::string_view> madeOf(const std::string& result)
+{
+    if (result.empty()) return std::nullopt;
+    return result;
+}
+
 // --diff: the run line by line, so that each line meets what became of it.
 // Returns 0 when nothing would change, 1 when something would, 2 on failure.
 int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
@@ -252,10 +259,19 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
     int in = STDIN_FILENO;
     if (!fromStdin) {
         struct stat st {};
-        if (::stat(input.c_str(), &st) != 0) return cannotRead(inName, errno), 2;
-        if (S_ISDIR(st.st_mode)) return refuseFolder(inName), 2;
+        if (::stat(input.c_str(), &st) != 0) {
+            cannotRead(inName, errno);
+            return 2;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            refuseFolder(inName);
+            return 2;
+        }
         in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return cannotRead(inName, errno), 2;
+        if (in < 0) {
+            cannotRead(inName, errno);
+            return 2;
+        }
     }
     DiffPreview diff(shownName(input), [](std::string_view text) { return files::writeAll(STDOUT_FILENO, text); });
     StreamRun run = makeRun(job);
@@ -274,7 +290,7 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
             const std::string_view rest(buffer.data(), filled);
             result.clear();
             run.finish(rest, result);
-            if (!rest.empty()) writeError = diff.line(rest, result.empty() ? std::nullopt : std::optional<std::string_view>(result));
+            if (!rest.empty()) writeError = diff.line(rest, madeOf(result));
             else if (!result.empty()) writeError = diff.appended(result);
             if (!writeError) writeError = diff.finish();
             break;
@@ -289,7 +305,8 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
             const std::string_view line(buffer.data() + begin, next - begin);
             result.clear();
             run.feed(line, result);
-            if ((writeError = diff.line(line, result.empty() ? std::nullopt : std::optional<std::string_view>(result)))) break;
+            writeError = diff.line(line, madeOf(result));
+            if (writeError) break;
             begin = next;
         }
         if (writeError) break;
@@ -297,8 +314,10 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
         filled = end - begin;
     }
     if (in != STDIN_FILENO) ::close(in);
-    if (readError) return cannotRead(inName, readError), 2;
-    if (writeError) return cannotWrite(kStdoutName, writeError), 2;
+    if (readError || writeError) {
+        readError ? cannotRead(inName, readError) : cannotWrite(kStdoutName, writeError);
+        return 2;
+    }
     return diff.changed() ? 1 : 0;
 }
 
