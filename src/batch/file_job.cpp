@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
 
+#include "batch/diff_preview.h"
 #include "batch/encoding_check.h"
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
@@ -35,19 +37,46 @@ std::string reasonOf(int err)
     case EISDIR: return "フォルダーです";
     case ENOSPC: return "空き領域が足りません";
     case EROFS: return "読み取り専用のファイルシステムです";
+    // The other errors a user meets with files, in the same words.
+    case ELOOP: return "シンボリックリンクが多すぎるか、循環しています";
+    case ENOTDIR: return "途中の名前がフォルダーではありません";
+    case ENAMETOOLONG: return "名前が長すぎます";
+    case EMFILE:
+    case ENFILE: return "開いているファイルが多すぎます";
+    case EIO: return "入出力エラーです";
+    case EFBIG: return "ファイルが大きすぎます";
+    case EDQUOT: return "ディスクの使用量の上限を超えます";
+    case EBUSY: return "使用中です";
+    case ETXTBSY: return "実行中のプログラムのファイルです";
+    case EEXIST: return "既にあります";
+    case ENOTEMPTY: return "空でないフォルダーがあります";
+    case EXDEV: return "別のファイルシステムです";
+    case ENXIO:
+    case ENODEV: return "装置がありません";
+    case ENOMEM: return "メモリーが足りません";
+    case EPIPE: return "出力先が閉じられました";
+    case ESTALE: return "ネットワーク上のファイルが無効になりました";
+    case EAGAIN: return "一時的に使えません";
+    case EINVAL: return "この操作はできません";
     default: return std::strerror(err);
     }
 }
 
 bool cannotRead(const std::string& name, int err)
 {
-    printError(name + ": 読み込めません（" + reasonOf(err) + "）");
+    printError(shownName(name) + ": 読み込めません（" + reasonOf(err) + "）");
     return false;
 }
 
 bool cannotWrite(const std::string& name, int err)
 {
-    printError(name + ": 書き込めません（" + reasonOf(err) + "）");
+    printError(shownName(name) + ": 書き込めません（" + reasonOf(err) + "）");
+    return false;
+}
+
+bool refuseFolder(const std::string& name)
+{
+    printError(shownName(name) + ": フォルダーなので処理しません（中のファイルを処理するには --recursive を指定して下さい）");
     return false;
 }
 
@@ -55,13 +84,13 @@ bool cannotWrite(const std::string& name, int err)
 // them, the user learns its name.
 bool nameKeptCopy(const std::string& name, const files::FileWriter& out)
 {
-    if (!out.keptCopy().empty()) printError(name + ": 元の内容は " + out.keptCopy() + " に残っています");
+    if (!out.keptCopy().empty()) printError(shownName(name) + ": 元の内容は " + shownName(out.keptCopy()) + " に残っています");
     return false;
 }
 
 bool refuseReadOnly(const std::string& name)
 {
-    printError(name + ": 読み取り専用のファイルなので変更しません。");
+    printError(shownName(name) + ": 読み取り専用のファイルなので変更しません。");
     return false;
 }
 
@@ -71,7 +100,41 @@ bool isReadOnly(const struct stat& st) { return files::isReadOnly(st.st_mode); }
 
 StreamRun makeRun(const Job& job)
 {
-    return std::visit([&](const auto& s) { return StreamRun(s, job.rangeKind, job.caretLine); }, job.settings);
+    StreamRun run = std::visit([&](const auto& s) { return StreamRun(s, job.rangeKind, job.caretLine); }, job.settings);
+    if (job.lastLine > 0) run.limitTo(job.lastLine);
+    return run;
+}
+
+// What stands at name is what the descriptor holds: a name of standard input or output.
+bool sameAsDescriptor(const std::string& name, int fd)
+{
+    struct stat byName {}, byFd {};
+    return ::stat(name.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
+           byName.st_ino == byFd.st_ino;
+}
+
+// Standard input as a name (/dev/stdin, /dev/fd/0, /proc/self/fd/0, ...) reads
+// as "-" unless it is a regular file, which is rewritten in place like any.
+bool isStandardInput(const std::string& name)
+{
+    if (name == "-") return true;
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+           sameAsDescriptor(name, STDIN_FILENO);
+}
+
+// Standard output as a name is written to as "-" even when it is a regular
+// file: replacing that file would undo a redirection that appends.
+bool isStandardOutput(const std::string& name)
+{
+    if (name == "-") return true;
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/1";
+    for (const char* alias : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/proc/thread-self/fd/1"})
+        if (name == alias) return true;
+    if (name == own) return true;
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+           sameAsDescriptor(name, STDOUT_FILENO);
 }
 
 // Where the run's bytes go: 0 when taken, or the errno value.
@@ -118,15 +181,28 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
     }
 }
 
+// A backup goes beside the file the bytes live in: through a link (and
+// /dev/stdin is one) to its target.
+std::string backupName(const std::string& name)
+{
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (!resolved) return name;
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+}
+
 // The old file stays whole until the new bytes are (see FileWriter); a
 // link's target is what gets rewritten.
 bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
 {
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) return cannotRead(name, errno);
-    if (S_ISDIR(st.st_mode)) return cannotRead(name, EISDIR);
+    if (S_ISDIR(st.st_mode)) return refuseFolder(name);
     if (!S_ISREG(st.st_mode)) {
-        printError(name + ": 通常のファイルではないので変更しません。");
+        printError(shownName(name) + ": 通常のファイルではないので変更しません。");
         return false;
     }
     if (isReadOnly(st)) return refuseReadOnly(name);
@@ -156,6 +232,17 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
         return nameKeptCopy(name, out);
     }
     if (!run.changed()) return true;  // nothing to change: abandoned, the file keeps its bytes and its time
+    // The backup is whole on the disk before the old file is replaced; when it
+    // cannot be made, the old file stays as it was.
+    if (job.backupSuffix) {
+        const std::string backup = backupName(name) + *job.backupSuffix;
+        if (const int err = files::keepBackup(out.oldBytesPath(), backup, st)) {
+            out.abandon();
+            printError(shownName(name) + ": 元の内容を " + shownName(backup) + " に残せないので変更しません（" +
+                       reasonOf(err) + "）");
+            return nameKeptCopy(name, out);
+        }
+    }
     if (const int err = out.commit()) {
         cannotWrite(name, err);
         return nameKeptCopy(name, out);
@@ -169,7 +256,150 @@ bool sameFile(const std::string& a, const std::string& b)
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// What the run made of one line: nothing when it deleted the line.
+std::optional<std::string_view> madeOf(const std::string& result)
+{
+    if (result.empty()) return std::nullopt;
+    return result;
+}
+
+// --diff: the run line by line, so that each line meets what became of it.
+// Returns 0 when nothing would change, 1 when something would, 2 on failure.
+int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
+{
+    const bool fromStdin = isStandardInput(input);
+    const std::string inName = fromStdin && input == "-" ? kStdinName : input;
+    int in = STDIN_FILENO;
+    if (!fromStdin) {
+        struct stat st {};
+        if (::stat(input.c_str(), &st) != 0) {
+            cannotRead(inName, errno);
+            return 2;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            refuseFolder(inName);
+            return 2;
+        }
+        in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) {
+            cannotRead(inName, errno);
+            return 2;
+        }
+    }
+    // A preview says what the run would do, and the run refuses a UTF-8 text.
+    std::string head;  // what the check read of a pipe
+    if (!encodingAllows(job, in, inName, head)) {
+        if (in != STDIN_FILENO) ::close(in);
+        return 2;
+    }
+    DiffPreview diff(shownName(input), [](std::string_view text) { return files::writeAll(STDOUT_FILENO, text); });
+    StreamRun run = makeRun(job);
+    std::string buffer = std::move(head), result;
+    std::size_t filled = buffer.size();
+    bar.advance(filled);
+    buffer.resize(std::max(kChunk, filled));
+    int readError = 0, writeError = 0;
+    for (;;) {
+        if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
+        const ssize_t n = ::read(in, buffer.data() + filled, buffer.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            readError = errno;
+            break;
+        }
+        if (n == 0) {
+            const std::string_view rest(buffer.data(), filled);
+            result.clear();
+            run.finish(rest, result);
+            if (!rest.empty()) writeError = diff.line(rest, madeOf(result));
+            else if (!result.empty()) writeError = diff.appended(result);
+            if (!writeError) writeError = diff.finish();
+            break;
+        }
+        bar.advance(static_cast<std::uint64_t>(n));
+        std::size_t begin = 0;
+        const std::size_t end = filled + static_cast<std::size_t>(n);
+        for (;;) {
+            const void* nl = std::memchr(buffer.data() + begin, '\n', end - begin);
+            if (!nl) break;
+            const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer.data()) + 1;
+            const std::string_view line(buffer.data() + begin, next - begin);
+            result.clear();
+            run.feed(line, result);
+            writeError = diff.line(line, madeOf(result));
+            if (writeError) break;
+            begin = next;
+        }
+        if (writeError) break;
+        std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+        filled = end - begin;
+    }
+    if (in != STDIN_FILENO) ::close(in);
+    if (readError || writeError) {
+        readError ? cannotRead(inName, readError) : cannotWrite(kStdoutName, writeError);
+        return 2;
+    }
+    return diff.changed() ? 1 : 0;
+}
+
 }  // namespace
+
+std::string shownName(const std::string& name)
+{
+    // Valid UTF-8 stays as it is but for control characters (C0, DEL, C1);
+    // those and any byte of no character become \xNN.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto hex = [](std::string& out, unsigned char b) {
+        out += "\\x";
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    };
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const std::size_t size = name.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) hex(out, b);
+            else out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        std::size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        char32_t cp = length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= size || (p[i + k] & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+        const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+        if (length == 0 || overlong || surrogate || (cp >= 0x80 && cp <= 0x9F)) {
+            // A C1 control shows all its bytes; a broken sequence only its first, the rest is looked at again.
+            const std::size_t shown = length == 2 && cp >= 0x80 && cp <= 0x9F ? 2 : 1;
+            for (std::size_t k = 0; k < shown; ++k) hex(out, p[i + k]);
+            i += shown;
+            continue;
+        }
+        out.append(name, i, length);
+        i += length;
+    }
+    return out;
+}
+
+std::string systemReason(int err) { return reasonOf(err); }
+
+int previewInputs(const Job& job, const std::vector<std::string>& inputs, ProgressBar& bar)
+{
+    int status = 0;
+    for (const auto& input : inputs) {
+        bar.startFile(shownName(input == "-" ? std::string(kStdinName) : input));
+        status = std::max(status, previewInput(job, input, bar));
+    }
+    return status;
+}
 
 void printError(const std::string& message)
 {
@@ -180,18 +410,18 @@ void printError(const std::string& message)
 
 bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
 {
-    const bool fromStdin = input == "-";
-    bar.startFile(fromStdin ? kStdinName : input);
+    const bool fromStdin = isStandardInput(input);
+    const bool toStdout = !job.output || isStandardOutput(*job.output);
+    bar.startFile(input == "-" ? kStdinName : shownName(input));
     if (!fromStdin && !job.output) return rewriteInPlace(job, input, bar);
-    if (!fromStdin && job.output && *job.output != "-" && sameFile(input, *job.output))
-        return rewriteInPlace(job, input, bar);
+    if (!fromStdin && !toStdout && sameFile(input, *job.output)) return rewriteInPlace(job, input, bar);
 
-    const std::string inName = fromStdin ? kStdinName : input;
+    const std::string inName = input == "-" ? kStdinName : input;
     int in = STDIN_FILENO;
     if (!fromStdin) {
         struct stat st {};
         if (::stat(input.c_str(), &st) != 0) return cannotRead(inName, errno);
-        if (S_ISDIR(st.st_mode)) return cannotRead(inName, EISDIR);
+        if (S_ISDIR(st.st_mode)) return refuseFolder(inName);
         in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) return cannotRead(inName, errno);
     }
@@ -204,7 +434,6 @@ bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
         return false;
     }
 
-    const bool toStdout = !job.output || *job.output == "-";
     const std::string outName = toStdout ? kStdoutName : *job.output;
     files::FileWriter file;
     if (!toStdout) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/file_job.h"
+#include "batch/inputs.h"
 #include "batch/options.h"
 #include "common/core/file_writer.h"
 
@@ -26,14 +27,22 @@ int main(int argc, char** argv)
     // An interrupted rewrite leaves no work file behind, and no file half-written.
     hemlet::files::cleanUpOnSignals();
 
+    const Inputs inputs = gatherInputs(job);
+    if (inputs.listUnreadable) return 2;
+
     std::uint64_t total = 0;
-    for (const auto& file : job.files) {
+    for (const auto& file : inputs.names) {
         struct stat st {};
         if (file != "-" && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
     }
     ProgressBar bar(!job.quiet && ::isatty(STDERR_FILENO), total);
-    int status = 0;
-    for (const auto& file : job.files) {
+    if (job.diff) {
+        const int status = previewInputs(job, inputs.names, bar);
+        bar.clear();
+        return inputs.folderUnreadable ? 2 : status;
+    }
+    int status = inputs.folderUnreadable ? 1 : 0;
+    for (const auto& file : inputs.names) {
         if (!processInput(job, file, bar)) status = 1;
     }
     bar.clear();

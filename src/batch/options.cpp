@@ -12,6 +12,7 @@ const char* const kHelp =
     "使い方:\n"
     "  hemlet-batch add [--head 文字列] [--end 文字列] [--skip-empty] [--skip-present] [範囲] ファイル...\n"
     "  hemlet-batch delete [--head 方法] [--end 方法] [--empty-lines] [範囲] ファイル...\n"
+    "  （どちらも [--diff] [--backup[=接尾辞]] [--files-from 一覧 [-0]] [--recursive [--include パターン]] を付けられます）\n"
     "\n"
     "テキストファイルの各行について、行頭・行末へ文字列を追加し、または行頭・行末から削除します。\n"
     "文字列と長さはシフトJIS（コードページ932）のバイトで数えます（全角文字は2バイト）。\n"
@@ -29,7 +30,8 @@ const char* const kHelp =
     "  --empty-lines      そのあと範囲内の空行を削除する\n"
     "  方法は次のいずれか:\n"
     "    blanks           空白文字（0x00〜0x20 のバイト。全角空白は含まない）をすべて\n"
-    "    bytes:N          N バイト（1 以上。$1F、0x1F のような16進も可）\n"
+    "    bytes:N          N バイト（1 以上。'$1F'、0x1F のような16進も可。シェルに変えられない\n"
+    "                     よう 'bytes:$1F' のように引用符で囲む）\n"
     "    string:S         その端が文字列 S なら、S を一つ\n"
     "\n"
     "文字コード:\n"
@@ -39,17 +41,39 @@ const char* const kHelp =
     "  UTF-8 として正しく、かなや漢字など3バイトの文字を含むもの）は、シフトJISの文字列を\n"
     "  書き加えて壊さないよう、処理せずに知らせます。\n"
     "\n"
-    "範囲（一つだけ。省略すると全体）:\n"
+    "範囲（省略すると全体）:\n"
     "  --all              全体\n"
     "  --from-line N      N 行目から最後まで\n"
     "  --to-line N        最初から N 行目まで\n"
+    "  --from-line N --to-line M\n"
+    "                     N 行目から M 行目まで（M が最後の行より後なら最後まで）\n"
     "\n"
     "ファイル:\n"
     "  各ファイルをその場で書き換えます（同じフォルダーに新しいファイルを書いてから置き換え、\n"
     "  属性はそのまま）。読み取り専用のファイルは変更しません。\n"
     "  -o 出力先          結果を別のファイルへ書く（入力ファイルが一つのときだけ）\n"
-    "  -                  標準入力を読み、標準出力へ書く\n"
+    "  -                  標準入力を読み、標準出力へ書く（/dev/stdin、/dev/fd/0 なども、\n"
+    "                     通常のファイルでなければ同じ。-o の /dev/stdout なども標準出力）\n"
+    "  --backup[=接尾辞]  書き換えるファイルの元の内容を、名前に接尾辞（省略すると ~）を付けた\n"
+    "                     ファイルに残す（所有者、属性、日時もそのまま。既にあれば置き換える。\n"
+    "                     リンクならリンク先の隣に作る。変わる所がないファイルには作らない）\n"
     "  行は CR LF または LF で終わり、各行の改行はそのまま残ります。\n"
+    "  その場で書き換えるのは通常のファイルだけです。\n"
+    "\n"
+    "複数のファイル（指定した順に処理します）:\n"
+    "  --files-from 一覧  一覧ファイルに 1 行に一つずつ書かれたファイルも、その位置で処理する\n"
+    "                     （- は標準入力）\n"
+    "  -0                 一覧の名前は改行でなく NUL 文字で区切られている\n"
+    "  --recursive        フォルダーの中のファイルを、下位のフォルダーも含めて名前順に処理する\n"
+    "                     （指定しないと、フォルダーは処理しない。中のリンクはたどらない）\n"
+    "  --include パターン\n"
+    "                     --recursive で処理するファイル名のパターン（既定は *.txt。何度でも\n"
+    "                     指定でき、どれかに合えば処理する）\n"
+    "\n"
+    "確認:\n"
+    "  --diff             ファイルを書き換えず、変わる内容を unified diff 形式で標準出力へ表示する\n"
+    "                     （読むためのもので、前後 3 行を添える。文字は UTF-8 で表示し、文字にならない\n"
+    "                     バイトと制御文字は \\xNN と表示する）\n"
     "\n"
     "その他:\n"
     "  --quiet            進行状況を表示しない\n"
@@ -61,11 +85,15 @@ const char* const kHelp =
     "  hemlet-batch add --end \"。\" --skip-empty --skip-present 第1章.txt 第2章.txt\n"
     "  hemlet-batch delete --head blanks --end blanks --empty-lines *.txt\n"
     "  hemlet-batch delete --head bytes:3 --to-line 100 data.txt -o data-new.txt\n"
+    "  hemlet-batch delete --head 'bytes:$1F' --from-line 2 --to-line 10 --backup data.txt\n"
+    "  hemlet-batch add --head \"> \" --diff --recursive --include \"*.md\" 原稿\n"
+    "  find . -name \"*.txt\" -print0 | hemlet-batch delete --end blanks --files-from - -0\n"
     "  hemlet-batch delete --end string:\"<br>\" - < in.txt > out.txt\n"
     "  hemlet-batch add --head \"・\" --encoding utf-8 utf8.txt\n"
     "\n"
     "終了コード: 0 正常終了、1 読み書きできない、または UTF-8 に見えて処理しなかったファイルがあった、\n"
-    "2 コマンドラインの誤り\n";
+    "2 コマンドラインの誤り\n"
+    "  （--diff では diff と同じく 0 変わる所がない、1 変わる所がある、2 誤りがあった）\n";
 
 const char* const kVersion = "hemlet-batch 1.00\n";
 
@@ -107,6 +135,49 @@ std::optional<CutRule> cutRuleOf(const std::string& option, const std::string& m
     return std::nullopt;
 }
 
+// What is wrong with a count the number rule reads, as a sentence; nothing
+// when it is a count of 1 or more.
+std::optional<std::string> countProblem(const std::string& text)
+{
+    if (const auto n = parseCount(text)) {
+        if (*n > 0) return std::nullopt;
+        if (*n == 0) return "0 は指定できません。";
+        if (text.find_first_of("$xX") != std::string::npos)
+            return "負の数です。16進は 32 ビットの符号付きの数として読むので、" + text + " は " + std::to_string(*n) + " です。";
+        return "負の数です。";
+    }
+    // The shapes the rule reads; one of them refused is a number out of range.
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos) return "数がありません。";
+    const auto allOf = [&](std::size_t from, const char* set) {
+        return from < text.size() && text.find_first_not_of(set, from) == std::string::npos;
+    };
+    bool hex = false;
+    if (text[i] == '$' || text[i] == 'x' || text[i] == 'X') {
+        hex = true;
+        ++i;
+    } else if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
+        hex = true;
+        i += 2;
+    }
+    if (hex) return allOf(i, "0123456789abcdefABCDEF") ? "大きすぎます。16進は 8 桁までです。" : "数ではありません。";
+    const bool negative = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    if (!allOf(i, "0123456789")) return "数ではありません。";
+    return negative ? "負の数です。" : "大きすぎます。";
+}
+
+const char* const kCountRange = "1 以上 2147483647 以下の数を、10進か '$1F'、0x1F のような16進で指定して下さい";
+
+// The message for a bytes:N side whose N is no count, or nothing.
+std::optional<std::string> countComplaint(const std::string& option, const std::string& mode)
+{
+    if (mode.rfind("bytes:", 0) != 0) return std::nullopt;
+    const auto problem = countProblem(mode.substr(6));
+    if (!problem) return std::nullopt;
+    return option + " の削除する文字数が正しくありません: " + mode + "\n（" + *problem + kCountRange + "）";
+}
+
 }  // namespace
 
 Command parseCommandLine(const std::vector<std::string>& args)
@@ -125,7 +196,8 @@ Command parseCommandLine(const std::vector<std::string>& args)
     Job job;
     std::optional<std::string> head, end;   // raw texts, UTF-8 from the command line
     bool skipEmpty = false, skipPresent = false, emptyLines = false;
-    int rangeOptions = 0;
+    std::optional<long> fromLine, toLine;
+    std::vector<std::string> rangeOptions;  // as given, for the message when they clash
     bool onlyFiles = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string arg = args[i];
@@ -139,6 +211,32 @@ Command parseCommandLine(const std::vector<std::string>& args)
             inlineValue = arg.substr(eq + 1);
             arg.resize(eq);
         }
+        // Options for scripting, each in its own block.
+        if (arg == "--backup") {
+            // Its value is optional, so it comes only after "=".
+            const std::string suffix = inlineValue.value_or("~");
+            if (suffix.empty() || suffix.find('/') != std::string::npos)
+                return Refusal{"--backup の接尾辞が正しくありません: " + suffix + "\n（/ を含まない文字列を指定して下さい）"};
+            job.backupSuffix = suffix;
+            continue;
+        }
+        if (arg == "--files-from" || arg == "--include") {
+            std::string listOrGlob;
+            if (inlineValue) listOrGlob = *inlineValue;
+            else if (i + 1 < args.size()) listOrGlob = args[++i];
+            else return Refusal{"オプション " + arg + " には値が必要です。" + kSeeHelp};
+            if (listOrGlob.empty()) return Refusal{"オプション " + arg + " の値が空です。" + kSeeHelp};
+            if (arg == "--files-from") job.fileLists.push_back({job.files.size(), listOrGlob});
+            else job.includes.push_back(listOrGlob);
+            continue;
+        }
+        if (!inlineValue && (arg == "--diff" || arg == "-0" || arg == "--recursive")) {
+            if (arg == "--diff") job.diff = true;
+            else if (arg == "--recursive") job.recursive = true;
+            else job.nulSeparated = true;
+            continue;
+        }
+
         const bool takesValue = arg == "--head" || arg == "--end" || arg == "--from-line" || arg == "--to-line" ||
                                 arg == "-o" || arg == "--output" || arg == "--encoding";
         std::string value;
@@ -160,14 +258,15 @@ Command parseCommandLine(const std::vector<std::string>& args)
         else if (adding && arg == "--skip-present") skipPresent = true;
         else if (!adding && arg == "--empty-lines") emptyLines = true;
         else if (arg == "--all" || arg == "--from-line" || arg == "--to-line") {
-            ++rangeOptions;
+            rangeOptions.push_back(arg);
             if (arg == "--all") {
                 job.rangeKind = RangeKind::All;
             } else {
-                const auto n = parseCount(value);
-                if (!n || *n < 1) return Refusal{arg + " の行番号が正しくありません: " + value + "\n（1 以上の数を指定して下さい）"};
-                job.rangeKind = arg == "--from-line" ? RangeKind::ToEnd : RangeKind::ToTop;
-                job.caretLine = *n;
+                if (const auto problem = countProblem(value))
+                    return Refusal{arg + " の行番号が正しくありません: " + value + "\n（" + *problem + "1 以上の数を指定して下さい）"};
+                const long n = parseCount(value).value_or(1);
+                if (arg == "--from-line") fromLine = n;
+                else toLine = n;
             }
         }
         else if (arg == "-o" || arg == "--output") job.output = value;
@@ -179,9 +278,43 @@ Command parseCommandLine(const std::vector<std::string>& args)
         else if (arg == "--quiet" || arg == "-q") job.quiet = true;
         else return Refusal{"不明なオプションです: " + args[i] + kSeeHelp};
     }
-    if (rangeOptions > 1) return Refusal{"範囲（--all、--from-line、--to-line）は一つだけ指定して下さい。"};
-    if (job.files.empty()) return Refusal{"処理するファイルを指定して下さい。" + kSeeHelp};
+    // --all alone, or each of --from-line and --to-line at most once.
+    for (std::size_t a = 0; a < rangeOptions.size(); ++a) {
+        for (std::size_t b = a + 1; b < rangeOptions.size(); ++b) {
+            if (rangeOptions[a] == "--all" || rangeOptions[b] == "--all" || rangeOptions[a] == rangeOptions[b])
+                return Refusal{"範囲の指定が重なっています: " + rangeOptions[a] + " と " + rangeOptions[b] +
+                               "\n（--all、--from-line、--to-line のどれか一つか、--from-line と --to-line を一つずつ指定して下さい）"};
+        }
+    }
+    if (fromLine && toLine) {
+        if (*toLine < *fromLine)
+            return Refusal{"範囲が逆です: --from-line " + std::to_string(*fromLine) + " --to-line " + std::to_string(*toLine) +
+                           "\n（--to-line には --from-line 以上の行番号を指定して下さい）"};
+        job.rangeKind = RangeKind::ToEnd;
+        job.caretLine = *fromLine;
+        job.lastLine = *toLine;
+    } else if (fromLine || toLine) {
+        job.rangeKind = fromLine ? RangeKind::ToEnd : RangeKind::ToTop;
+        job.caretLine = fromLine ? *fromLine : *toLine;
+    }
+    if (job.files.empty() && job.fileLists.empty()) return Refusal{"処理するファイルを指定して下さい。" + kSeeHelp};
     if (job.output && job.files.size() != 1) return Refusal{"-o は入力ファイルが一つのときだけ使えます。"};
+    // What the scripting options cannot be combined with.
+    if (job.output && (!job.fileLists.empty() || job.recursive))
+        return Refusal{"-o は --files-from、--recursive と一緒には使えません（入力ファイルが一つのときだけ使えます）。"};
+    if (job.diff && job.output) return Refusal{"--diff はファイルを書かないので、-o と一緒には使えません。"};
+    if (job.diff && job.backupSuffix) return Refusal{"--diff はファイルを書かないので、--backup と一緒には使えません。"};
+    if (job.backupSuffix && job.output)
+        return Refusal{"--backup はその場で書き換えるファイルのためのもので、-o と一緒には使えません。"};
+    if (job.nulSeparated && job.fileLists.empty()) return Refusal{"-0 は --files-from と一緒に指定して下さい。"};
+    if (!job.includes.empty() && !job.recursive) return Refusal{"--include は --recursive と一緒に指定して下さい。"};
+    if (job.recursive && job.includes.empty()) job.includes.push_back("*.txt");
+    {
+        int readers = 0;
+        for (const auto& list : job.fileLists) readers += list.name == "-";
+        for (const auto& file : job.files) readers += file == "-";
+        if (readers > 1) return Refusal{"標準入力（-）は一度だけ指定できます（--files-from - とファイルの - は一緒に使えません）。"};
+    }
 
     std::string message;
     const TextEncoding encoding = job.encoding.value_or(TextEncoding::Cp932);
@@ -191,7 +324,8 @@ Command parseCommandLine(const std::vector<std::string>& args)
         s.skipEmpty = skipEmpty;
         s.skipPresent = skipPresent;
         // As on the desktop: a side with an empty string is simply off.
-        if (head.value_or("").empty() && end.value_or("").empty()) return Refusal{"追加したい文字列を入力して下さい。"};
+        if (head.value_or("").empty() && end.value_or("").empty())
+            return Refusal{"追加する文字列を --head か --end で指定して下さい。" + kSeeHelp};
         if (head) {
             const auto bytes = textBytes(*head, "--head", encoding, message);
             if (!bytes) return Refusal{message};
@@ -222,8 +356,17 @@ Command parseCommandLine(const std::vector<std::string>& args)
         if (!s.head && !s.end && !s.emptyLines)
             return Refusal{"削除する内容（--head、--end、--empty-lines）を指定して下さい。" + kSeeHelp};
         switch (deletionComplaint(s)) {
-        case DeletionComplaint::MissingString: return Refusal{"削除したい文字列を入力して下さい。"};
-        case DeletionComplaint::MissingCount: return Refusal{"削除したい文字数を指定して下さい。"};
+        // The side named is the one the complaint comes from: the end side first, as on the desktop.
+        case DeletionComplaint::MissingString: {
+            const bool endSide = s.end && s.endRule.mode == CutMode::String && s.endRule.text.empty();
+            const std::string option = endSide ? "--end" : "--head";
+            return Refusal{option + " string: の後に削除する文字列を指定して下さい（" + option + " string:S）。"};
+        }
+        case DeletionComplaint::MissingCount: {
+            if (auto message = end ? countComplaint("--end", *end) : std::nullopt) return Refusal{*message};
+            if (auto message = head ? countComplaint("--head", *head) : std::nullopt) return Refusal{*message};
+            return Refusal{"削除したい文字数を指定して下さい。"};
+        }
         case DeletionComplaint::None: break;
         }
         job.settings = std::move(s);

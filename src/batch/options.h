@@ -20,6 +20,22 @@ struct Job {
     bool quiet = false;
     // --encoding; without it code page 932, and a file that looks like UTF-8 is refused.
     std::optional<TextEncoding> encoding;
+
+    // The range's last line when --from-line and --to-line come together (0: none).
+    long lastLine = 0;
+    // --diff: the changes are printed as a unified diff and no file is written.
+    bool diff = false;
+    // --backup[=SUFFIX]: a file rewritten in place keeps its old bytes under its name and the suffix.
+    std::optional<std::string> backupSuffix;
+    // --files-from LIST ("-" is standard input): its names come before files[position].
+    struct FileList {
+        std::size_t position;
+        std::string name;
+    };
+    std::vector<FileList> fileLists;
+    bool nulSeparated = false;          // -0: the lists' names end with NUL, not a line break
+    bool recursive = false;             // --recursive: a folder stands for its files that match includes
+    std::vector<std::string> includes;  // --include GLOB, for the file's own name
 };
 
 // What the command line asks for: a job, a text to print and leave (help,

@@ -137,10 +137,16 @@ using hemlet::test::countLines;
 
 using Settings = std::variant<AdditionSettings, DeletionSettings>;
 
+std::string engineResultOn(const std::string& text, const Settings& settings, LineRange range);
+
 // What the desktop's run leaves: the engine on the whole text at once.
 std::string engineResult(const std::string& text, const Settings& settings, RangeKind kind, long caret)
 {
-    const LineRange range = rangeFor(kind, countLines(text), caret);
+    return engineResultOn(text, settings, rangeFor(kind, countLines(text), caret));
+}
+
+std::string engineResultOn(const std::string& text, const Settings& settings, LineRange range)
+{
     std::string out;
     const LineSlice whole{text, 0, true, true, -1};
     if (const auto* add = std::get_if<AdditionSettings>(&settings))
@@ -291,13 +297,19 @@ TEST_F(BatchTest, BadCommandLinesTouchNothing)
         {"unknown option", {"add", "--head", "x", "--bogus"}, "不明なオプションです: --bogus"},
         {"option of the other command", {"delete", "--head", "blanks", "--skip-empty"}, "不明なオプションです: --skip-empty"},
         {"no command", {"--head", "x"}, "処理の種類が正しくありません"},
-        {"no string to add", {"add", "--skip-empty"}, "追加したい文字列を入力して下さい。"},
-        {"empty strings to add", {"add", "--head", "", "--end="}, "追加したい文字列を入力して下さい。"},
-        {"empty string to delete", {"delete", "--head", "string:"}, "削除したい文字列を入力して下さい。"},
-        {"count of 0", {"delete", "--head", "bytes:0"}, "削除したい文字数を指定して下さい。"},
-        {"count the number rule refuses", {"delete", "--end", "bytes:7 "}, "削除したい文字数を指定して下さい。"},
-        {"negative count", {"delete", "--end", "bytes:-4"}, "削除したい文字数を指定して下さい。"},
-        {"the end side's complaint wins", {"delete", "--head", "string:", "--end", "bytes:0"}, "削除したい文字数を指定して下さい。"},
+        {"no string to add", {"add", "--skip-empty"}, "追加する文字列を --head か --end で指定して下さい。"},
+        {"empty strings to add", {"add", "--head", "", "--end="}, "追加する文字列を --head か --end で指定して下さい。"},
+        {"empty string to delete", {"delete", "--head", "string:"}, "--head string: の後に削除する文字列を指定して下さい"},
+        {"empty string to delete at the end", {"delete", "--head", "blanks", "--end", "string:"}, "--end string: の後に"},
+        {"count of 0", {"delete", "--head", "bytes:0"}, "--head の削除する文字数が正しくありません: bytes:0\n（0 は指定できません。"},
+        {"count the number rule refuses", {"delete", "--end", "bytes:7 "}, "bytes:7 \n（数ではありません。"},
+        {"no count at all", {"delete", "--end", "bytes:"}, "bytes:\n（数がありません。"},
+        {"negative count", {"delete", "--end", "bytes:-4"}, "bytes:-4\n（負の数です。"},
+        {"count too large", {"delete", "--end", "bytes:99999999999"}, "bytes:99999999999\n（大きすぎます。"},
+        {"hex count too long", {"delete", "--end", "bytes:0x123456789"}, "（大きすぎます。16進は 8 桁までです。"},
+        {"hex count read as negative", {"delete", "--head", "bytes:$FFFFFFFF"},
+         "（負の数です。16進は 32 ビットの符号付きの数として読むので、$FFFFFFFF は -1 です。"},
+        {"the end side's complaint wins", {"delete", "--head", "string:", "--end", "bytes:0"}, "--end の削除する文字数が正しくありません"},
         {"unknown mode", {"delete", "--head", "spaces"}, "--head の指定が正しくありません: spaces"},
         {"nothing to delete", {"delete", "--all"}, "削除する内容"},
         {"unencodable head", {"add", "--head", "ab\xF0\x9F\x98\x80"}, "--head の文字列の 3 文字目 (U+1F600)"},
@@ -307,7 +319,20 @@ TEST_F(BatchTest, BadCommandLinesTouchNothing)
         {"string that is no UTF-8", {"add", "--encoding=utf-8", "--end", "ab\xE3\x81"}, "--end の文字列の 3 文字目は UTF-8 として正しくありません。"},
         {"value missing", {"add", "--end", "x", "--to-line"}, "--to-line"},
         {"line number 0", {"add", "--end", "x", "--to-line", "0"}, "--to-line の行番号が正しくありません: 0"},
-        {"two ranges", {"add", "--end", "x", "--all", "--from-line", "2"}, "範囲（--all、--from-line、--to-line）は一つだけ"},
+        {"line number no number", {"add", "--end", "x", "--from-line", "3a"}, "--from-line の行番号が正しくありません: 3a\n（数ではありません。"},
+        {"two ranges", {"add", "--end", "x", "--all", "--from-line", "2"}, "範囲の指定が重なっています: --all と --from-line"},
+        {"the same range twice", {"add", "--end", "x", "--to-line", "2", "--to-line", "3"}, "範囲の指定が重なっています: --to-line と --to-line"},
+        {"range upside down", {"add", "--end", "x", "--from-line", "5", "--to-line", "4"},
+         "範囲が逆です: --from-line 5 --to-line 4\n（--to-line には --from-line 以上の行番号を指定して下さい）"},
+        {"diff writes no output file", {"add", "--end", "x", "--diff", "-o", "out.txt"}, "--diff はファイルを書かないので、-o と一緒には使えません。"},
+        {"diff writes no backup", {"add", "--end", "x", "--diff", "--backup"}, "--diff はファイルを書かないので、--backup と一緒には使えません。"},
+        {"backup is for rewrites in place", {"add", "--end", "x", "--backup", "-o", "out.txt"}, "--backup はその場で書き換える"},
+        {"empty backup suffix", {"add", "--end", "x", "--backup="}, "--backup の接尾辞が正しくありません: \n"},
+        {"backup suffix with a slash", {"add", "--end", "x", "--backup=/old"}, "--backup の接尾辞が正しくありません: /old"},
+        {"NUL lists without a list", {"add", "--end", "x", "-0"}, "-0 は --files-from と一緒に指定して下さい。"},
+        {"include without recursion", {"add", "--end", "x", "--include", "*.md"}, "--include は --recursive と一緒に指定して下さい。"},
+        {"list and file both from standard input", {"add", "--end", "x", "--files-from", "-", "-"}, "標準入力（-）は一度だけ指定できます"},
+        {"output with a list", {"add", "--end", "x", "--files-from", "list", "-o", "out.txt"}, "-o は --files-from、--recursive と一緒には使えません"},
     };
     const fs::path file = dir_ / "f.txt";
     for (const auto& c : cases) {
@@ -336,7 +361,7 @@ TEST_F(BatchTest, UnreadableFilesAreNamedAndTheOthersDone)
     const Ran ran = runBatch({"add", "--head", "> ", good1.string(), missing.string(), folder.string(), good2.string()}, dir_);
     EXPECT_EQ(ran.status, 1);
     EXPECT_NE(ran.err.find(missing.string() + ": 読み込めません（ファイルがありません）"), std::string::npos) << ran.err;
-    EXPECT_NE(ran.err.find(folder.string() + ": 読み込めません"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find(folder.string() + ": フォルダーなので処理しません"), std::string::npos) << ran.err;
     EXPECT_EQ(readFile(good1), "> a\r\n");
     EXPECT_EQ(readFile(good2), "> b\n");
 }
@@ -625,8 +650,7 @@ TEST_F(BatchTest, Utf8FileRefusedByDefaultOthersDone)
     EXPECT_NE(ran.err.find("hemlet-batch: " + utf8.string() + message), std::string::npos) << ran.err;
     EXPECT_EQ(readFile(utf8), kUtf8Text);
     EXPECT_EQ(readFile(cp932), "\x81\x45\x82\xA0\r\n") << "the next file is processed";
-    for (const auto& entry : fs::directory_iterator(dir_))
-        EXPECT_EQ(entry.path().filename().string().find(".hemlet-"), std::string::npos) << "no work file left behind";
+    EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{}) << "no work file left behind";
 
     const Ran toOutput = runBatch({"add", "--head", "・", "-o", output.string(), utf8.string()}, dir_);
     EXPECT_EQ(toOutput.status, 1);
@@ -640,6 +664,16 @@ TEST_F(BatchTest, Utf8FileRefusedByDefaultOthersDone)
     const Ran piped = runBatchPiped({"add", "--head", "・", "-"}, dir_, kUtf8Text);
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(piped.out, "");
+
+    // A preview refuses what the run would refuse, and previews the rest,
+    // a pipe's bytes read ahead for the check included.
+    const Ran preview = runBatch({"add", "--head", "・", "--diff", utf8.string()}, dir_);
+    EXPECT_EQ(preview.status, 2);
+    EXPECT_NE(preview.err.find(utf8.string() + message), std::string::npos) << preview.err;
+    EXPECT_EQ(preview.out, "");
+    const Ran previewPiped = runBatchPiped({"add", "--head", "・", "--diff", "-"}, dir_, "\x82\xA0\r\n");
+    EXPECT_EQ(previewPiped.status, 1) << previewPiped.err;
+    EXPECT_NE(previewPiped.out.find("-\xE3\x81\x82\n+\xE3\x83\xBB\xE3\x81\x82\n"), std::string::npos) << previewPiped.out;
 }
 
 // A pipe is read ahead for the check; what was read must still go through the run,
@@ -672,6 +706,429 @@ TEST_F(BatchTest, PipeReadAheadIsProcessed)
     }
 }
 
+// --from-line with --to-line selects the lines both select alone: from N to
+// M, or to the text's last line when M lies past it.
+TEST_F(BatchTest, FromLineWithToLineIsTheRangeBothSelect)
+{
+    std::string longText;
+    for (int i = 1; i <= 300'000; ++i) longText += "line " + std::to_string(i) + (i % 3 ? "  \r\n" : "\n");
+    const auto blanks = CutRule::blanks();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Settings settings;
+        LineRange lines;  // what the engine is given: the range as the text bounds it
+        std::string text;
+    } cases[] = {
+        {"add to lines 2 to 4", {"add", "--head", "> ", "--end", "<br>", "--from-line", "2", "--to-line", "4"},
+         AdditionSettings{"> ", "<br>", false, false}, {2, 4}, kMixed},
+        {"one line", {"add", "--end", "E", "--from-line", "3", "--to-line", "3"}, AdditionSettings{"", "E", false, false}, {3, 3}, kMixed},
+        {"delete blanks and empty lines 2 to 6", {"delete", "--head", "blanks", "--end", "blanks", "--empty-lines", "--from-line", "2", "--to-line", "6"},
+         del(blanks, blanks, true), {2, 6}, kMixed},
+        {"past the end: to the last line, none added after the final break", {"add", "--head", "H", "--to-line", "100", "--from-line", "2"},
+         AdditionSettings{"H", "", false, false}, {2, 2}, "a\r\nb\r\n"},
+        {"starting past the end: nothing", {"add", "--head", "H", "--from-line", "3", "--to-line", "5"},
+         AdditionSettings{"H", "", false, false}, {3, 2}, "a\r\nb\r\n"},
+        {"a last line without a break emptied and deleted", {"delete", "--head", "blanks", "--empty-lines", "--from-line", "3", "--to-line", "9"},
+         del(blanks, std::nullopt, true), {3, 5}, "a\r\n\r\n\r\nb\r\n  "},
+        {"across the program's buffers", {"delete", "--end", "blanks", "--from-line", "50000", "--to-line", "250000"},
+         del(std::nullopt, blanks, false), {50000, 250000}, longText},
+    };
+    const fs::path file = dir_ / "range.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, c.text);
+        std::vector<std::string> args = c.args;
+        args.push_back(file.string());
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_TRUE(readFile(file) == engineResultOn(c.text, c.settings, c.lines));
+    }
+}
+
+// The file's bytes and time as they were, to show that a preview wrote nothing.
+struct Untouched {
+    std::string bytes;
+    struct stat st {};
+    explicit Untouched(const fs::path& file) : bytes(readFile(file)) { ::stat(file.c_str(), &st); }
+    void expectSame(const fs::path& file) const
+    {
+        struct stat now {};
+        ::stat(file.c_str(), &now);
+        EXPECT_EQ(readFile(file), bytes);
+        EXPECT_EQ(now.st_ino, st.st_ino);
+        EXPECT_EQ(now.st_mtim.tv_sec, st.st_mtim.tv_sec);
+        EXPECT_EQ(now.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+    }
+};
+
+TEST_F(BatchTest, DiffShowsWhatWouldChangeAndWritesNothing)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string text;
+        std::string hunks;  // what follows the two header lines; empty: nothing printed
+        int status;
+    } cases[] = {
+        {"hunks far apart, changes close together share one",
+         {"delete", "--end", "blanks"},
+         "1\r\n2 \r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11 \r\n12\r\n13\r\n14 \r\n15",
+         "@@ -1,5 +1,5 @@\n 1\n-2 \n+2\n 3\n 4\n 5\n"
+         "@@ -8,8 +8,8 @@\n 8\n 9\n 10\n-11 \n+11\n 12\n 13\n-14 \n+14\n 15\n\\ No newline at end of file\n",
+         1},
+        {"a cut character, a control character, a deleted line",
+         {"delete", "--end", "bytes:1", "--empty-lines"},
+         "\x95\x5c\x8e\xa6\r\nx\r\nab\tc\x1b\r\nz\r\n",
+         "@@ -1,4 +1,2 @@\n-表示\n-x\n-ab\tc\\x1B\n-z\n+表\\x8E\n+ab\tc\n",
+         1},
+        {"a Windows pair shown as its character, a broken byte as its value",
+         {"add", "--end", "。", "--from-line", "2", "--to-line", "2"},
+         "a\n\xed\x40\x80\nb\n",
+         "@@ -1,3 +1,3 @@\n a\n-纊\\x80\n+纊\\x80。\n b\n",
+         1},
+        {"a new last line after the final break",
+         {"add", "--head", "H", "--end", "E", "--to-line", "3"},
+         "a\r\nb\r\n",
+         "@@ -1,2 +1,3 @@\n-a\n-b\n+HaE\n+HbE\n+HE\n\\ No newline at end of file\n",
+         1},
+        {"the last line deleted", {"delete", "--end", "blanks", "--empty-lines"}, "a\r\n \t",
+         "@@ -1,2 +1 @@\n a\n- \t\n\\ No newline at end of file\n", 1},
+        {"into an empty file", {"add", "--head", "H", "--to-line", "1"}, "", "@@ -0,0 +1 @@\n+H\n\\ No newline at end of file\n", 1},
+        {"nothing to change", {"add", "--head", "P", "--skip-present"}, "Pa\r\nPb", "", 0},
+    };
+    const fs::path file = dir_ / "diff me.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file, c.text);
+        const Untouched before(file);
+        std::vector<std::string> args = c.args;
+        args.push_back("--diff");
+        args.push_back(file.string());
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, c.status) << ran.err;
+        EXPECT_EQ(ran.err, "");
+        const std::string want = c.hunks.empty() ? "" : "--- a/" + file.string() + "\n+++ b/" + file.string() + "\n" + c.hunks;
+        EXPECT_EQ(ran.out, want);
+        before.expectSame(file);
+        EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BatchTest, DiffOfManyInputsInOrderWithTheWorstStatus)
+{
+    const fs::path one = dir_ / "one.txt", same = dir_ / "same.txt", missing = dir_ / "missing.txt", input = dir_ / "input.txt";
+    writeFile(one, "a\n");
+    writeFile(same, "Pa\n");
+    writeFile(input, "b");
+    const Ran ran = runBatch({"add", "--head", "P", "--skip-present", "--diff", one.string(), same.string(), "-", missing.string()},
+                             dir_, input);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "--- a/" + one.string() + "\n+++ b/" + one.string() + "\n@@ -1 +1 @@\n-a\n+Pa\n"
+                       "--- a/-\n+++ b/-\n@@ -1 +1 @@\n-b\n\\ No newline at end of file\n+Pb\n\\ No newline at end of file\n");
+    EXPECT_NE(ran.err.find(missing.string() + ": 読み込めません（ファイルがありません）"), std::string::npos) << ran.err;
+    EXPECT_EQ(readFile(one), "a\n");
+
+    // Lines split across the program's reads keep their numbers.
+    std::string text, hunks;
+    for (int i = 1; i <= 200'000; ++i) text += "line " + std::to_string(i) + (i % 40'000 ? "\r\n" : " \r\n");
+    for (int k = 40'000; k <= 200'000; k += 40'000) {
+        hunks += "@@ -" + std::to_string(k - 3) + "," + std::to_string(k == 200'000 ? 4 : 7) + " +" + std::to_string(k - 3) + "," +
+                 std::to_string(k == 200'000 ? 4 : 7) + " @@\n";
+        for (int i = k - 3; i < k; ++i) hunks += " line " + std::to_string(i) + "\n";
+        hunks += "-line " + std::to_string(k) + " \n+line " + std::to_string(k) + "\n";
+        for (int i = k + 1; i <= k + 3 && i <= 200'000; ++i) hunks += " line " + std::to_string(i) + "\n";
+    }
+    const fs::path big = dir_ / "big.txt";
+    writeFile(big, text);
+    const Ran long_ = runBatch({"delete", "--end", "blanks", "--diff", big.string()}, dir_);
+    EXPECT_EQ(long_.status, 1) << long_.err;
+    EXPECT_TRUE(long_.out == "--- a/" + big.string() + "\n+++ b/" + big.string() + "\n" + hunks);
+}
+
+// Applies a unified diff of plain ASCII lines (LF breaks) to text, checking
+// every context and removed line against it: an independent reader of --diff.
+std::string applyDiff(const std::string& text, const std::string& diff)
+{
+    struct Line {
+        std::string content;
+        bool broken;  // ends with LF
+    };
+    std::vector<Line> old, out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t nl = text.find('\n', pos);
+        old.push_back({text.substr(pos, (nl == std::string::npos ? text.size() : nl) - pos), nl != std::string::npos});
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    std::vector<std::string> rows;
+    for (std::size_t pos = 0; pos < diff.size();) {
+        const std::size_t nl = diff.find('\n', pos);
+        rows.push_back(diff.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    std::size_t next = 0;  // the next old line to copy
+    for (std::size_t r = 2; r < rows.size(); ++r) {
+        const std::string& row = rows[r];
+        if (row.rfind("@@ -", 0) == 0) {
+            long first = std::stol(row.substr(4));
+            const std::size_t comma = row.find(',');
+            const std::size_t plus = row.find(" +");
+            if (comma < plus && std::stol(row.substr(comma + 1)) == 0) ++first;  // "-N,0" names the line before
+            while (next + 1 < static_cast<std::size_t>(first)) out.push_back(old.at(next++));
+        } else if (row == "\\ No newline at end of file") {
+            if (rows[r - 1][0] != '-') out.back().broken = false;
+        } else if (row[0] == ' ' || row[0] == '-') {
+            EXPECT_EQ(old.at(next).content, row.substr(1)) << "line " << next + 1;
+            if (row[0] == ' ') out.push_back(old.at(next));
+            ++next;
+        } else if (row[0] == '+') {
+            out.push_back({row.substr(1), true});
+        } else {
+            ADD_FAILURE() << "a row of no diff: " << row;
+        }
+    }
+    while (next < old.size()) out.push_back(old[next++]);
+    std::string result;
+    for (const auto& l : out) result += l.content + (l.broken ? "\n" : "");
+    return result;
+}
+
+TEST_F(BatchTest, DiffAppliedGivesWhatTheRewriteWrites)
+{
+    std::mt19937 random(19);
+    const char* const pieces[] = {"", " ", "a", "a ", "  b", "c\t"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", "--end", "blanks", "--empty-lines"},
+        {"delete", "--empty-lines"},
+        {"delete", "--head", "bytes:1"},
+        {"add", "--head", "H", "--skip-empty"},
+        {"add", "--end", "E", "--skip-present"},
+    };
+    const fs::path file = dir_ / "random.txt";
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const int lines = static_cast<int>(random() % 40);
+        for (int i = 0; i < lines; ++i) text += std::string(pieces[random() % 6]) + "\n";
+        if (random() % 2) text += "z";
+        std::vector<std::string> args = commands[random() % commands.size()];
+        if (random() % 2) {
+            const long from = 1 + static_cast<long>(random() % 30);
+            for (const std::string& a : {std::string("--from-line"), std::to_string(from), std::string("--to-line"),
+                                         std::to_string(from + static_cast<long>(random() % 30))})
+                args.push_back(a);
+        }
+        SCOPED_TRACE(::testing::PrintToString(args) + " on " + ::testing::PrintToString(text));
+        writeFile(file, text);
+        std::vector<std::string> preview = args;
+        preview.push_back("--diff");
+        preview.push_back(file.string());
+        const Ran diff = runBatch(preview, dir_);
+        args.push_back(file.string());
+        const Ran rewrite = runBatch(args, dir_);
+        ASSERT_EQ(rewrite.status, 0) << rewrite.err;
+        const std::string result = readFile(file);
+        EXPECT_EQ(diff.status, result == text ? 0 : 1) << diff.err;
+        EXPECT_EQ(diff.out.empty(), result == text);
+        if (!diff.out.empty()) {
+            EXPECT_EQ(applyDiff(text, diff.out), result) << diff.out;
+        }
+    }
+}
+
+TEST_F(BatchTest, BackupKeepsTheOldBytesOwnerModeAndTimes)
+{
+    const struct {
+        const char* name;
+        std::string option;
+        std::string suffix;
+        bool hardLinked;  // rewritten in place: the old bytes come from the writer's copy
+    } cases[] = {
+        {"default suffix, file replaced", "--backup", "~", false},
+        {"own suffix, hard-linked file rewritten in place", "--backup=.orig", ".orig", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / "backup", file = folder / "原稿 1.txt", backup = folder / ("原稿 1.txt" + c.suffix);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        writeFile(file, "a\r\n\x95\x5c\n");
+        writeFile(backup, "an older backup, to be replaced\n");
+        if (c.hardLinked) fs::create_hard_link(file, folder / "other name.txt");
+        ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+        const struct timespec times[2] = {{1'500'000'000, 250}, {1'600'000'000, 500}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        struct stat old {};
+        ::stat(file.c_str(), &old);
+
+        const Ran ran = runBatch({"add", "--head", "> ", c.option, file.string()}, dir_);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(readFile(file), "> a\r\n> \x95\x5c\n");
+        struct stat kept {};  // before the backup is read, which may touch its access time
+        ASSERT_EQ(::stat(backup.c_str(), &kept), 0);
+        EXPECT_EQ(readFile(backup), "a\r\n\x95\x5c\n");
+        EXPECT_EQ(kept.st_mode & 07777, 0604u);
+        EXPECT_EQ(kept.st_uid, old.st_uid);
+        EXPECT_EQ(kept.st_gid, old.st_gid);
+        EXPECT_EQ(kept.st_mtim.tv_sec, 1'600'000'000);
+        EXPECT_EQ(kept.st_mtim.tv_nsec, 500);
+        EXPECT_EQ(kept.st_atim.tv_sec, 1'500'000'000);
+        EXPECT_NE(kept.st_ino, old.st_ino) << "a copy, not another name of the file";
+        if (c.hardLinked) {
+            EXPECT_EQ(readFile(folder / "other name.txt"), "> a\r\n> \x95\x5c\n");
+        }
+        EXPECT_EQ(workFilesIn(folder), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BatchTest, NoBackupWithoutAChangeAndNoChangeWithoutABackup)
+{
+    const fs::path file = dir_ / "f.txt", backup = dir_ / "f.txt~";
+    writeFile(file, "Pa\r\n");
+    EXPECT_EQ(runBatch({"add", "--head", "P", "--skip-present", "--backup", file.string()}, dir_).status, 0);
+    EXPECT_FALSE(fs::exists(backup));
+
+    // A backup that cannot take its name: the file stays as it was.
+    fs::create_directory(backup);
+    writeFile(backup / "inside.txt", "x");
+    const Untouched before(file);
+    const Ran ran = runBatch({"add", "--head", "> ", "--backup", file.string()}, dir_);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find(file.string() + ": 元の内容を " + backup.string() + " に残せないので変更しません（"), std::string::npos) << ran.err;
+    before.expectSame(file);
+    EXPECT_EQ(readFile(backup / "inside.txt"), "x");
+    EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
+}
+
+TEST_F(BatchTest, FilesFromListsInTheOrderGiven)
+{
+    const fs::path spaced = dir_ / "with space.txt", japanese = dir_ / "日本語 の名前.txt", first = dir_ / "first.txt",
+                   broken = dir_ / "two\nlines.txt", list = dir_ / "list.txt";
+    for (const auto& f : {spaced, japanese, first, broken}) writeFile(f, "a\r\n");
+    // A CR before the LF, as a list written on Windows has, and an empty line.
+    writeFile(list, spaced.string() + "\r\n\n" + japanese.string() + "\n");
+
+    const Ran preview = runBatch({"add", "--head", "> ", "--diff", first.string(), "--files-from", list.string()}, dir_);
+    EXPECT_EQ(preview.status, 1) << preview.err;
+    const auto at = [&](const fs::path& f) { return preview.out.find("--- a/" + f.string() + "\n"); };
+    EXPECT_LT(at(first), at(spaced));
+    EXPECT_LT(at(spaced), at(japanese));
+    EXPECT_NE(at(japanese), std::string::npos) << preview.out;
+
+    const Ran ran = runBatch({"add", "--head", "> ", "--files-from", list.string(), first.string()}, dir_);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    for (const auto& f : {spaced, japanese, first}) EXPECT_EQ(readFile(f), "> a\r\n") << f;
+    EXPECT_EQ(readFile(broken), "a\r\n");
+
+    // NUL-separated from standard input: a name may hold a line break.
+    const fs::path nulList = dir_ / "list0";
+    writeFile(nulList, broken.string() + std::string(1, '\0') + spaced.string() + std::string(1, '\0'));
+    const Ran nul = runBatch({"add", "--end", "E", "--files-from", "-", "-0"}, dir_, nulList);
+    EXPECT_EQ(nul.status, 0) << nul.err;
+    EXPECT_EQ(readFile(broken), "aE\r\n");
+    EXPECT_EQ(readFile(spaced), "> aE\r\n");
+
+    // A list that cannot be read: nothing is done.
+    const Ran missing = runBatch({"add", "--end", "E", first.string(), "--files-from", (dir_ / "no list").string()}, dir_);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find((dir_ / "no list").string() + ": ファイルの一覧を読み込めません（ファイルがありません）"), std::string::npos)
+        << missing.err;
+    EXPECT_EQ(readFile(first), "> a\r\n");
+}
+
+TEST_F(BatchTest, FoldersNeedRecursiveAndIncludePicksTheFiles)
+{
+    const fs::path top = dir_ / "top", other = dir_ / "other.txt", outside = dir_ / "outside.txt";
+    fs::create_directories(top / "sub");
+    for (const auto& f : {top / "a.txt", top / "b.md", top / "sub" / "c.txt", other, outside}) writeFile(f, "x\n");
+    fs::create_symlink(outside, top / "link.txt");
+
+    const Ran refused = runBatch({"add", "--head", "H", top.string(), other.string()}, dir_);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(top.string() + ": フォルダーなので処理しません（中のファイルを処理するには --recursive を指定して下さい）"),
+              std::string::npos) << refused.err;
+    EXPECT_EQ(readFile(other), "Hx\n");
+    EXPECT_EQ(readFile(top / "a.txt"), "x\n");
+
+    const std::string hunk = "@@ -1 +1 @@\n-x\n+Hx\n";
+    const auto shown = [&](const fs::path& f) { return "--- a/" + f.string() + "\n+++ b/" + f.string() + "\n" + hunk; };
+    const Ran walked = runBatch({"add", "--head", "H", "--diff", "--recursive", top.string()}, dir_);
+    EXPECT_EQ(walked.status, 1) << walked.err;
+    EXPECT_EQ(walked.out, shown(top / "a.txt") + shown(top / "sub" / "c.txt")) << "name order, *.txt, links not followed";
+
+    const Ran included = runBatch({"add", "--head", "H", "--recursive", "--include", "*.md", "--include", "c.*", top.string()}, dir_);
+    EXPECT_EQ(included.status, 0) << included.err;
+    EXPECT_EQ(readFile(top / "b.md"), "Hx\n");
+    EXPECT_EQ(readFile(top / "sub" / "c.txt"), "Hx\n");
+    EXPECT_EQ(readFile(top / "a.txt"), "x\n");
+    EXPECT_EQ(readFile(outside), "x\n");
+}
+
+TEST_F(BatchTest, NamesOfStandardInputAndOutputActAsTheDash)
+{
+    // A regular file behind standard input is rewritten in place, nothing printed.
+    const fs::path in = dir_ / "in.txt";
+    writeFile(in, "x\r\n");
+    // Its backup goes beside it, not into /dev.
+    const Ran inPlace = runBatch({"add", "--head", "H", "--backup", "/dev/stdin"}, dir_, in);
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_EQ(readFile(in), "Hx\r\n");
+    EXPECT_EQ(readFile(dir_ / "in.txt~"), "x\r\n");
+    EXPECT_FALSE(fs::exists("/dev/stdin~"));
+    EXPECT_EQ(inPlace.out, "");
+
+    // A pipe is read as "-", and the result goes to standard output.
+    for (const std::string name : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+        SCOPED_TRACE(name);
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        const pid_t pid = startBatch({"add", "--head", "H", name}, dir_, pipe[0]);
+        ::close(pipe[0]);
+        ASSERT_EQ(::write(pipe[1], "p\r\nq", 4), 4);
+        ::close(pipe[1]);
+        const Ran ran = finishBatch(pid, dir_);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.out, "Hp\r\nHq");
+    }
+
+    // -o with the name of standard output writes to it as it is, never replacing the file behind it.
+    const fs::path input = dir_ / "input.txt";
+    writeFile(input, "y\n");
+    const Ran toStdout = runBatch({"add", "--end", "E", "-o", "/dev/stdout", input.string()}, dir_);
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, "yE\n");
+    EXPECT_EQ(readFile(input), "y\n");
+}
+
+TEST_F(BatchTest, SystemErrorsInJapaneseAndNamesShownSafely)
+{
+    const fs::path plain = dir_ / "plain.txt";
+    writeFile(plain, "a\n");
+    fs::create_symlink(dir_ / "loop", dir_ / "loop");
+    const struct {
+        const char* name;
+        std::string file;
+        std::string message;  // after "NAME: "
+    } cases[] = {
+        {"a loop of links", (dir_ / "loop").string(), "読み込めません（シンボリックリンクが多すぎるか、循環しています）"},
+        {"a file taken for a folder", (plain / "x").string(), "読み込めません（途中の名前がフォルダーではありません）"},
+        {"a name too long", (dir_ / std::string(300, 'n')).string(), "読み込めません（名前が長すぎます）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran ran = runBatch({"add", "--head", "H", c.file}, dir_);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.err.find(c.file + ": " + c.message), std::string::npos) << ran.err;
+    }
+
+    // An escape sequence, a C1 control and a byte of no character in names.
+    const std::string raw = (dir_ / "red\x1b[31m\xc2\x9b\x9b.txt").string();
+    const Ran ran = runBatch({"add", "--head", "H", raw}, dir_);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find((dir_ / "red").string() + "\\x1B[31m\\xC2\\x9B\\x9B.txt: 読み込めません（ファイルがありません）"),
+              std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.find('\x1b'), std::string::npos);
+}
+
 TEST_F(BatchTest, HelpAndVersion)
 {
     const Ran help = runBatch({"--help"}, dir_);
@@ -680,6 +1137,16 @@ TEST_F(BatchTest, HelpAndVersion)
     EXPECT_NE(help.out.find("例:"), std::string::npos);
     EXPECT_NE(help.out.find("--encoding cp932"), std::string::npos);
     EXPECT_NE(help.out.find("--encoding utf-8"), std::string::npos);
+    for (const char* option : {"--head", "--end", "--skip-empty", "--skip-present", "--empty-lines", "--all", "--from-line",
+                               "--to-line", "-o", "--quiet", "--diff", "--backup[=", "--files-from", "-0", "--recursive",
+                               "--include", "--help", "--version"})
+        EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
+    // A $ example a shell would expand is always in single quotes.
+    for (std::size_t at = help.out.find('$'); at != std::string::npos; at = help.out.find('$', at + 1)) {
+        const std::size_t lineStart = help.out.rfind('\n', at) + 1;
+        const auto quotes = std::count(help.out.begin() + static_cast<long>(lineStart), help.out.begin() + static_cast<long>(at), '\'');
+        EXPECT_EQ(quotes % 2, 1) << help.out.substr(lineStart, help.out.find('\n', at) - lineStart);
+    }
     const Ran version = runBatch({"--version"}, dir_);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "hemlet-batch 1.00\n");

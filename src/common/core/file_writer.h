@@ -106,6 +106,14 @@ struct WriteResult {
 // Makes bytes the whole content of the file at path, through a FileWriter.
 WriteResult writeWhole(const std::string& path, std::string_view bytes);
 
+// Makes backupPath a copy of the file at from, with the owner (where the
+// system lets it be kept, as cp -p does), permissions and times of old (the
+// file's status before a rewrite), flushed to the disk. An existing file at
+// backupPath is replaced in one rename, so it stays whole until the copy is;
+// a link there is replaced, not followed. Returns 0 or the errno value; on
+// failure nothing is left of the attempt.
+int keepBackup(const std::string& from, const std::string& backupPath, const struct stat& old);
+
 // On SIGINT, SIGTERM, SIGHUP and SIGPIPE, removes the new files of the writes
 // under way and puts old bytes back where a file was being rewritten in place
 // (a copy that cannot be put back stays), then lets the signal do what it

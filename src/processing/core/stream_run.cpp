@@ -1,5 +1,6 @@
 #include "processing/core/stream_run.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <type_traits>
@@ -19,7 +20,9 @@ StreamRun::StreamRun(DeletionSettings settings, RangeKind kind, long caretLine)
 void StreamRun::feed(std::string_view lines, std::string& out)
 {
     // Until the end is seen, a range that runs to the last line runs on.
-    run(lines, false, rangeFor(kind_, LONG_MAX, caretLine_), out);
+    LineRange range = rangeFor(kind_, LONG_MAX, caretLine_);
+    range.last = std::min(range.last, lastLine_);
+    run(lines, false, range, out);
 }
 
 void StreamRun::finish(std::string_view rest, std::string& out)
@@ -29,7 +32,9 @@ void StreamRun::finish(std::string_view rest, std::string& out)
         const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
         p = nl ? static_cast<const char*>(nl) + 1 : e;
     }
-    run(rest, true, rangeFor(kind_, lineCount, caretLine_), out);
+    LineRange range = rangeFor(kind_, lineCount, caretLine_);
+    range.last = std::min(range.last, lastLine_);
+    run(rest, true, range, out);
 }
 
 void StreamRun::run(std::string_view bytes, bool atTextEnd, LineRange range, std::string& out)

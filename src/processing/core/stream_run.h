@@ -3,6 +3,7 @@
 // on the whole text, without knowing the line count in advance.
 #pragma once
 
+#include <climits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,6 +28,10 @@ public:
     // Some byte of the text differs from the input.
     bool changed() const { return changed_; }
 
+    // Ends the range at lastLine as well: with RangeKind::ToEnd, the lines from
+    // caretLine to lastLine that the text has. Call before the first piece.
+    void limitTo(long lastLine) { lastLine_ = lastLine; }
+
 private:
     void run(std::string_view bytes, bool atTextEnd, LineRange range, std::string& out);
 
@@ -36,6 +41,7 @@ private:
     long nextIndex_ = 0;
     bool rangeDone_ = false;
     bool changed_ = false;
+    long lastLine_ = LONG_MAX;
 };
 
 }  // namespace hemlet

@@ -1,0 +1,205 @@
+#include "batch/diff_preview.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "text/cp932.h"
+
+namespace hemlet::batch {
+
+namespace {
+
+constexpr std::size_t kContext = 3;
+// The text is handed on in pieces of about this size, so a long hunk needs no second copy.
+constexpr std::size_t kFlush = 1 << 16;
+
+void appendHex(std::string& out, unsigned value)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kDigits[(value >> 4) & 0xF];
+    out += kDigits[value & 0xF];
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+const std::unordered_map<char32_t, char32_t>& standsFor()
+{
+    static const auto table = [] {
+        std::unordered_map<char32_t, char32_t> t;
+        for (const auto& pair : cp932::nonStandardPairs()) t.emplace(pair.reserved, pair.character);
+        return t;
+    }();
+    return table;
+}
+
+// "N" for one line, "N,C" for more, and for none the line before the place.
+std::string hunkRange(long first, std::size_t count)
+{
+    if (count == 1) return std::to_string(first);
+    return std::to_string(count == 0 ? first - 1 : first) + "," + std::to_string(count);
+}
+
+}  // namespace
+
+std::string shownLine(std::string_view bytes)
+{
+    const std::string utf8 = cp932::toUtf8(bytes);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            appendHex(out, c);
+            ++i;
+            continue;
+        }
+        // The reserved code points all lie in plane 16, whose encoding starts with 0xF4.
+        if (c == 0xF4 && i + 3 < utf8.size()) {
+            const char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(utf8[i + 1] & 0x3F) << 12) |
+                                (char32_t(utf8[i + 2] & 0x3F) << 6) | char32_t(utf8[i + 3] & 0x3F);
+            if (cp932::isBrokenByteCodePoint(cp)) {
+                appendHex(out, static_cast<unsigned>(cp - cp932::kBrokenByteBase));
+                i += 4;
+                continue;
+            }
+            if (const auto found = standsFor().find(cp); found != standsFor().end()) {
+                appendUtf8(out, found->second);
+                i += 4;
+                continue;
+            }
+        }
+        out += static_cast<char>(c);
+        ++i;
+    }
+    return out;
+}
+
+DiffPreview::DiffPreview(const std::string& name, Sink out)
+    : labels_("--- a/" + name + "\n+++ b/" + name + "\n"), out_(std::move(out))
+{
+}
+
+int DiffPreview::line(std::string_view before, std::optional<std::string_view> after)
+{
+    if (after && *after == before) {
+        closeBlock();
+        ++oldLine_;
+        ++newLine_;
+        if (!inHunk_) {
+            lead_.emplace_back(before);
+            if (lead_.size() > kContext) lead_.pop_front();
+            return 0;
+        }
+        tail_.emplace_back(before);
+        // Far enough from the next change: the hunk ends here, its last context lines lead the next one.
+        if (tail_.size() > 2 * kContext) {
+            const int error = printHunk(kContext);
+            lead_.assign(tail_.end() - kContext, tail_.end());
+            tail_.clear();
+            inHunk_ = false;
+            return error;
+        }
+        return 0;
+    }
+    change(before, after);
+    return 0;
+}
+
+int DiffPreview::appended(std::string_view after)
+{
+    change(std::nullopt, after);
+    return 0;
+}
+
+void DiffPreview::change(std::optional<std::string_view> before, std::optional<std::string_view> after)
+{
+    changed_ = true;
+    if (!inHunk_) {
+        inHunk_ = true;
+        hunkOld_ = oldLine_ + 1 - static_cast<long>(lead_.size());
+        hunkNew_ = newLine_ + 1 - static_cast<long>(lead_.size());
+        for (auto& l : lead_) hunk_.push_back({' ', std::move(l)});
+        lead_.clear();
+    }
+    for (auto& l : tail_) hunk_.push_back({' ', std::move(l)});
+    tail_.clear();
+    if (before) {
+        removed_.emplace_back(*before);
+        ++oldLine_;
+    }
+    if (after) {
+        added_.emplace_back(*after);
+        ++newLine_;
+    }
+}
+
+// A run of changed lines shows all its old lines, then all its new ones.
+void DiffPreview::closeBlock()
+{
+    for (auto& l : removed_) hunk_.push_back({'-', std::move(l)});
+    for (auto& l : added_) hunk_.push_back({'+', std::move(l)});
+    removed_.clear();
+    added_.clear();
+}
+
+int DiffPreview::finish()
+{
+    closeBlock();
+    if (!inHunk_) return 0;
+    inHunk_ = false;
+    return printHunk(std::min(kContext, tail_.size()));
+}
+
+int DiffPreview::printHunk(std::size_t contextAfter)
+{
+    for (std::size_t i = 0; i < contextAfter; ++i) hunk_.push_back({' ', tail_[i]});
+    std::size_t oldCount = 0, newCount = 0;
+    for (const auto& l : hunk_) {
+        oldCount += l.kind != '+';
+        newCount += l.kind != '-';
+    }
+    std::string text = std::move(labels_);
+    labels_.clear();  // the headers come once, before the first hunk
+    text += "@@ -" + hunkRange(hunkOld_, oldCount) + " +" + hunkRange(hunkNew_, newCount) + " @@\n";
+    for (const auto& l : hunk_) {
+        std::string_view content = l.bytes;
+        const bool hasBreak = !content.empty() && content.back() == '\n';
+        if (hasBreak) content.remove_suffix(content.size() >= 2 && content[content.size() - 2] == '\r' ? 2 : 1);
+        text += l.kind;
+        text += shownLine(content);
+        text += '\n';
+        if (!hasBreak) text += "\\ No newline at end of file\n";
+        if (text.size() >= kFlush) {
+            if (const int error = emit(text)) return error;
+        }
+    }
+    hunk_.clear();
+    return emit(text);
+}
+
+int DiffPreview::emit(std::string& text)
+{
+    const int error = text.empty() ? 0 : out_(text);
+    text.clear();
+    return error;
+}
+
+}  // namespace hemlet::batch
