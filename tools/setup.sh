@@ -25,6 +25,9 @@ hemlet_install_missing() {
 hemlet_build() {
   local jobs
   jobs=$(nproc 2>/dev/null || echo 2)
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # CI (CI=true) treats every compiler warning as an error.
+  local werror=OFF
+  [ -n "${CI:-}" ] && werror=ON
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHEMLET_WERROR=$werror >/dev/null
   cmake --build build -j"$jobs"
 }
