@@ -125,7 +125,7 @@ std::optional<CutRule> cutRuleOf(const std::string& option, const std::string& m
                                  std::string& message)
 {
     if (mode == "blanks") return CutRule::blanks();
-    if (mode.rfind("bytes:", 0) == 0) return CutRule::bytes(countOf(mode.substr(6)));
+    if (mode.rfind("bytes:", 0) == 0) return CutRule::bytes(wholeNumberOrZero(mode.substr(6)));
     if (mode.rfind("string:", 0) == 0) {
         const auto bytes = textBytes(mode.substr(7), option, encoding, message);
         if (!bytes) return std::nullopt;
@@ -139,7 +139,7 @@ std::optional<CutRule> cutRuleOf(const std::string& option, const std::string& m
 // when it is a count of 1 or more.
 std::optional<std::string> countProblem(const std::string& text)
 {
-    if (const auto n = parseCount(text)) {
+    if (const auto n = readWholeNumber(text)) {
         if (*n > 0) return std::nullopt;
         if (*n == 0) return "0 は指定できません。";
         if (text.find_first_of("$xX") != std::string::npos)
@@ -264,7 +264,7 @@ Command parseCommandLine(const std::vector<std::string>& args)
             } else {
                 if (const auto problem = countProblem(value))
                     return Refusal{arg + " の行番号が正しくありません: " + value + "\n（" + *problem + "1 以上の数を指定して下さい）"};
-                const long n = parseCount(value).value_or(1);
+                const long n = readWholeNumber(value).value_or(1);
                 if (arg == "--from-line") fromLine = n;
                 else toLine = n;
             }

@@ -2,7 +2,7 @@
 
 #include "settings/core/number_rule.h"
 
-using hemlet::parseCount;
+using hemlet::readWholeNumber;
 
 namespace {
 
@@ -57,15 +57,15 @@ TEST(ParseCount, Table)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(parseCount(c.text), c.want);
+        EXPECT_EQ(readWholeNumber(c.text), c.want);
     }
 }
 
 TEST(CountOf, RefusedTextCountsZero)
 {
-    EXPECT_EQ(hemlet::countOf(""), 0);
-    EXPECT_EQ(hemlet::countOf("12a"), 0);
-    EXPECT_EQ(hemlet::countOf("03"), 3);
+    EXPECT_EQ(hemlet::wholeNumberOrZero(""), 0);
+    EXPECT_EQ(hemlet::wholeNumberOrZero("12a"), 0);
+    EXPECT_EQ(hemlet::wholeNumberOrZero("03"), 3);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ QString modeText(const SettingSide& side)
 CutRule cutRuleOf(const SettingSide& side, const std::string& text)
 {
     if (side.byCount->isChecked())
-        return CutRule::bytes(countOf(text));
+        return CutRule::bytes(wholeNumberOrZero(text));
     if (side.byString->isChecked())
         return CutRule::string(text);
     return CutRule::blanks();

@@ -45,7 +45,7 @@ std::optional<std::int32_t> parseDecimal(std::string_view text)
 
 }  // namespace
 
-std::optional<std::int32_t> parseCount(std::string_view text)
+std::optional<std::int32_t> readWholeNumber(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;

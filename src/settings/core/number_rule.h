@@ -11,9 +11,9 @@ namespace hemlet {
 // decimal digits within the signed 32-bit range, or a hexadecimal number after
 // "$", "x", "X", "0x" or "0X" of at most 32 bits, read as a signed pattern
 // ("$FFFFFFFF" is -1). Anything after the number refuses the whole text.
-std::optional<std::int32_t> parseCount(std::string_view text);
+std::optional<std::int32_t> readWholeNumber(std::string_view text);
 
 // The count a run takes from a field: a text the rule refuses counts as 0.
-inline std::int32_t countOf(std::string_view text) { return parseCount(text).value_or(0); }
+inline std::int32_t wholeNumberOrZero(std::string_view text) { return readWholeNumber(text).value_or(0); }
 
 }  // namespace hemlet

@@ -75,12 +75,12 @@ void showCount(QLabel* counter, const QString& text)
 
 // The count a count field holds, or nothing when the rule refuses its text; a
 // character outside code page 932 refuses it as any other stray character.
-std::optional<std::int32_t> countInField(const QString& text)
+std::optional<std::int32_t> wholeNumberInField(const QString& text)
 {
     std::string bytes;
     if (cp932::fromUtf16(unitsOf(text), bytes))
         return std::nullopt;
-    return parseCount(bytes);
+    return readWholeNumber(bytes);
 }
 
 QLabel* byteCounter(const char* name)
@@ -395,7 +395,7 @@ void SettingCommands::checkCountField(QObject* field)
     for (SettingSide& s : pages_.sides) {
         if (!s.countField || field != s.countField || s.countField->text().isEmpty())
             continue;
-        const auto count = countInField(s.countField->text());
+        const auto count = wholeNumberInField(s.countField->text());
         // Silently: the new text runs this handler again, which accepts it.
         if (!count || *count == -1)
             s.countField->setText(u"1"_s);
