@@ -12,7 +12,7 @@ struct CountCase {
     std::optional<std::int32_t> want;
 };
 
-TEST(ParseCount, Table)
+TEST(ReadWholeNumber, Table)
 {
     const CountCase cases[] = {
         {"zero",                            "0",            0},
@@ -61,7 +61,7 @@ TEST(ParseCount, Table)
     }
 }
 
-TEST(CountOf, RefusedTextCountsZero)
+TEST(WholeNumberOrZero, RefusedTextCountsZero)
 {
     EXPECT_EQ(hemlet::wholeNumberOrZero(""), 0);
     EXPECT_EQ(hemlet::wholeNumberOrZero("12a"), 0);
