@@ -1,5 +1,7 @@
 #include "text/cp932.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -86,16 +88,8 @@ constexpr PairUtf8Table makePairUtf8Table()
             const unsigned c = kPairToUnicode[lead][trail];
             auto& b = t.entry[lead][trail].bytes;
             if (c == 0 || c == kNonStandardMark) continue;
-            if (c < 0x800) {
-                b[0] = static_cast<unsigned char>(0xC0 | c >> 6);
-                b[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-                b[3] = 2;
-            } else {
-                b[0] = static_cast<unsigned char>(0xE0 | c >> 12);
-                b[1] = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
-                b[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-                b[3] = 3;
-            }
+            // Pairs decode below U+10000: at most 3 bytes, the length kept in the 4th.
+            b[3] = static_cast<unsigned char>(utf8::encode(c, b));
         }
     }
     return t;
@@ -104,22 +98,7 @@ alignas(64) constexpr PairUtf8Table kPairUtf8 = makePairUtf8Table();
 
 inline char* putUtf8(char32_t c, char* out)
 {
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | c >> 6);
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return out + 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | c >> 12);
-        out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return out + 3;
-    }
-    out[0] = static_cast<char>(0xF0 | c >> 18);
-    out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return out + 4;
+    return out + utf8::encode(c, out);
 }
 
 inline char16_t* putUtf16(char32_t c, char16_t* out)
