@@ -137,6 +137,11 @@ QList<QKeySequence> pickKeys(Qt::KeyboardModifiers modifiers)
     return {QKeySequence(modifiers | Qt::Key_Enter), QKeySequence(modifiers | Qt::Key_Return)};
 }
 
+Fingerprint fingerprint(std::string_view bytes)
+{
+    return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+}
+
 QString textOf(std::string_view bytes)
 {
     return QString::fromStdU16String(cp932::toUtf16(bytes));
@@ -478,6 +483,7 @@ void THistoryForm::focusEditLine()
 
 void THistoryForm::LoadHistory()
 {
+    readFingerprint_.reset();
     QString from = historyFile_;
     // Moved into a system folder: the history kept beside it so far is taken over.
     if (!QFileInfo::exists(from) && QFileInfo::exists(besideProgram_))
@@ -490,7 +496,10 @@ void THistoryForm::LoadHistory()
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw HemletError(u"履歴ファイル %1 は開けません"_s.arg(from));
-    HistoryList list = parseHistory(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+    if (from == historyFile_)
+        readFingerprint_ = fingerprint(view);
+    HistoryList list = parseHistory(view);
     bytes.clear();
     model_->setEntries(std::move(list), true);
 }
@@ -505,13 +514,18 @@ void THistoryForm::SaveHistory()
     // the entries this program deleted stay deleted (see mergeHistory). The
     // list as read counts only through the entries this program deleted, since
     // the rest of it is still in this program's list; so only those are kept.
+    // The merge of millions of entries takes seconds: where the file is gone
+    // or is still as read, it would give this program's list as it is.
     HistoryList onDisk;
     QFile file(historyFile_);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray now = file.readAll();
-        onDisk = parseHistory(std::string_view(now.constData(), std::size_t(now.size())));
+        const std::string_view view(now.constData(), std::size_t(now.size()));
+        if (!readFingerprint_ || fingerprint(view) != *readFingerprint_)
+            onDisk = parseHistory(view);
     }
-    const std::string bytes = formatHistory(mergeHistory(model_->deletedFromFile(), entries(), onDisk));
+    const std::string bytes =
+        formatHistory(onDisk.empty() ? entries() : mergeHistory(model_->deletedFromFile(), entries(), onDisk));
     // The documents' own writer: an interrupted exit leaves the old file whole.
     if (!files::writeWhole(QFile::encodeName(historyFile_).toStdString(), bytes))
         throw HemletError(u"履歴ファイル %1 を保存できません"_s.arg(historyFile_));

@@ -5,7 +5,9 @@
 #include <QAbstractListModel>
 #include <QDialog>
 #include <QString>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/gui/Ui.h"
 #include "history/core/history_list.h"
@@ -56,6 +58,9 @@ private:
     std::vector<bool> fromFile_;
     HistoryList deletedFromFile_;
 };
+
+// A file's bytes in brief: their count and hash.
+using Fingerprint = std::pair<std::size_t, std::size_t>;
 
 class THistoryForm : public QDialog {
     Q_OBJECT
@@ -156,6 +161,9 @@ private:
     QString historyFile_;
     // Read when no history has been kept in the user's data folder yet.
     QString besideProgram_;
+    // The history file's size and hash as read, when it was read: unchanged
+    // at the save, it needs no merge.
+    std::optional<Fingerprint> readFingerprint_;
 };
 
 }  // namespace hemlet
