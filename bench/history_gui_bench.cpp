@@ -111,6 +111,15 @@ int startup(const QString& folder)
     const double peakMb = double(statusKb("VmHWM") - rssBefore) / 1000.0;
     const std::size_t count = picker->entries().size();
 
+    // Shown with all its rows: the view lays out rows of one height.
+    t0 = cpuSeconds();
+    picker->show();
+    picker->ListBox->repaint();
+    QApplication::processEvents();
+    picker->reject();
+    QApplication::processEvents();
+    const double showCpu = cpuSeconds() - t0;
+
     t0 = cpuSeconds();
     picker->SaveHistory();  // read again, merged with this program's list, written
     const double saveCpu = cpuSeconds() - t0;
@@ -132,6 +141,7 @@ int startup(const QString& folder)
     std::printf("history: memory added by the history: %.0f MB after start-up, %.0f MB at the peak while reading "
                 "(%.1f and %.1f times the file) [target < %.0f MB after start-up: %s]\n",
                 addedMb, peakMb, addedMb / fileMb, peakMb / fileMb, 4 * fileMb, verdict(addedMb < 4 * fileMb));
+    std::printf("history: the picker with these entries opened and closed: %.0f ms CPU\n", showCpu * 1000);
     std::printf("history: saving it, the file as read: %.0f ms CPU; at the end, after another program "
                 "added an entry (merged): %.0f ms CPU\n", saveCpu * 1000, exitCpu * 1000);
     return ui.boxes == 0 ? 0 : 1;

@@ -455,7 +455,7 @@ TEST_F(HistoryPicker, TheDialogAsDesigned)
     // Rows of 12 pixels at least, high enough for the font's descenders.
     const int rowHeight = h.ListBox->visualRect(h.model()->index(0)).height();
     EXPECT_GE(rowHeight, 12);
-    EXPECT_GE(rowHeight, QFontMetrics(h.ListBox->font()).height());
+    EXPECT_GE(rowHeight, QFontMetrics(h.ListBox->font()).height() + 2);
 
     const struct { QPushButton* button; QString caption; QString hint; QSize size; } buttons[] = {
         {h.BtnDelete, u"削除"_s, u"選択中の項目を履歴から削除します。"_s, {42, 22}},

@@ -93,8 +93,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        // A pixel above and below: the style's text rectangle is that much smaller than the row.
         return {QStyledItemDelegate::sizeHint(option, index).width(),
-                std::max(kItemHeight, option.fontMetrics.height())};
+                std::max(kItemHeight, option.fontMetrics.height() + 2)};
     }
 };
 
