@@ -41,6 +41,28 @@ e2e_key ctrl+q
 e2e_wait_exit 0
 e2e_expect_bytes "$HISTORY" 'b\r\na\r\nc\r\n'
 
+step "2b. after 全削除 from the list, whatever the answer, Enter on the edit line confirms"
+e2e_start
+for answer in n y; do
+  e2e_key alt+1
+  PICKER=$(e2e_wait_titled "履歴から入力") || fail "no picker"
+  e2e_focus_titled "履歴から入力"
+  e2e_key ctrl+alt+d     # asked from the list, which has the focus
+  e2e_focus_titled "全削除確認"
+  e2e_key "$answer"
+  # The window manager's part: the picker is given the keyboard back.
+  e2e_focus_titled "履歴から入力"
+  e2e_type "x$answer"   # the edit line has the focus
+  e2e_key Return
+  sleep 0.3
+  xdotool search --pid "$HEMLET_PID" --onlyvisible --name '.' 2>/dev/null | grep -qx "$PICKER" \
+    && fail "Enter left the picker open after the answer $answer"
+  e2e_focus_main
+done
+e2e_key ctrl+q
+e2e_wait_exit 0
+e2e_expect_bytes "$HISTORY" ''
+
 step "3. a history that cannot be written at the end is reported"
 e2e_start
 rm -f "$HISTORY"

@@ -3,10 +3,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include "support/MainFormFixture.h"
 #include "support/TestFiles.h"
 #include "support/Unprivileged.h"
+#include "text/cp932.h"
 
 using namespace hemlet;
 using namespace hemlet::test;
@@ -88,10 +91,16 @@ protected:
         QTest::keyClick(target, Qt::Key(key), modifiers);
     }
 
+    // Selects the entry at row, as a click does.
+    static void setCurrentRow(THistoryForm& h, int row) { h.ListBox->setCurrentIndex(h.model()->index(row)); }
+
+    // The text the list shows at row.
+    static QString shown(THistoryForm& h, int row) { return h.model()->index(row).data().toString(); }
+
     // Double-clicks the entry at row.
     void doubleClick(int row)
     {
-        const QRect r = history->ListBox->visualItemRect(history->ListBox->item(row));
+        const QRect r = history->ListBox->visualRect(history->model()->index(row));
         // QTest sends the double-click event alone; a person's first click comes before it.
         QTest::mouseClick(history->ListBox->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(history->ListBox->viewport(), Qt::LeftButton, {}, r.center());
@@ -116,7 +125,7 @@ TEST_F(HistoryPicker, WithoutAFileTheDesignedEntriesStayAndAreWrittenAsNineBytes
 {
     auto& h = makeHistory();
     EXPECT_EQ(h.entries(), kDesigned);
-    EXPECT_EQ(h.ListBox->item(0)->text(), u"|"_s);
+    EXPECT_EQ(shown(h, 0), u"|"_s);
     EXPECT_EQ(h.historyFileName(), historyPath());
     EXPECT_FALSE(QFile::exists(historyPath()));
     history.reset();
@@ -144,7 +153,7 @@ TEST_F(HistoryPicker, AFileReplacesTheListAndIsWrittenBackInCrLf)
     }
     // The bytes are shown as text: "表" (95 5C) is one character.
     writeBytes(historyPath(), "\x95\x5c\r\n");
-    EXPECT_EQ(makeHistory().ListBox->item(0)->text(), u"表"_s);
+    EXPECT_EQ(shown(makeHistory(), 0), u"表"_s);
 }
 
 TEST_F(HistoryPicker, AFailedWriteAtTheEndIsShownInTheErrorBox)
@@ -262,6 +271,128 @@ TEST_F(HistoryPicker, AReadOnlyProgramFolderKeepsTheHistoryInTheUsersDataFolder)
     qputenv("XDG_DATA_HOME", savedXdg);
 }
 
+TEST_F(HistoryPicker, AReadOnlyHistoryFileInAWritableFolderIsKeptAndTheUsersDataFolderTakesOver)
+{
+    // As root the file could be written whatever its mode: run as a plain user.
+    if (!runningUnprivileged())
+        return expectUnprivilegedRerunPasses();
+    writeBytes(historyPath(), "old\r\n");
+    ::chmod(QFile::encodeName(historyPath()).constData(), 0444);
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(tempPath(u"data"_s)));
+    const QString userFile = tempPath(u"data/hemlet/histories.log"_s);
+
+    auto& h = makeHistory();
+    EXPECT_EQ(h.historyFileName(), userFile);
+    EXPECT_EQ(h.entries(), (HistoryList{"old"}));
+    h.appendEntry("new");
+    history.reset();
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(readBytes(userFile), "old\r\nnew\r\n");
+    EXPECT_EQ(readBytes(historyPath()), "old\r\n");
+
+    // The next start reads the user's file back.
+    EXPECT_EQ(makeHistory().entries(), (HistoryList{"old", "new"}));
+    history.reset();
+    EXPECT_EQ(readBytes(historyPath()), "old\r\n");
+    qputenv("XDG_DATA_HOME", savedXdg);
+}
+
+TEST_F(HistoryPicker, TheSaveKeepsWhatAnotherProgramAddedMeanwhile)
+{
+    // This program reads `file`, then another one writes `other` to it before
+    // this one saves; `edit` is what this program did in between.
+    const struct {
+        const char* name;
+        std::string file;
+        std::function<void(THistoryForm&)> edit;
+        std::string other;
+        std::string written;
+    } cases[] = {
+        {"both added: this program's list, then the other's new entry", "a\r\n",
+         [](THistoryForm& h) { h.appendEntry("mine"); }, "a\r\nother\r\n", "a\r\nmine\r\nother\r\n"},
+        {"a program that did nothing keeps the other's additions", "a\r\n", [](THistoryForm&) {},
+         "a\r\nother\r\n", "a\r\nother\r\n"},
+        {"this program's deletion stays deleted", "a\r\nb\r\n",
+         [](THistoryForm& h) {
+             h.ListBox->setCurrentIndex(h.model()->index(0));
+             h.ActionDeleteItem->trigger();
+         },
+         "a\r\nb\r\nother\r\n", "b\r\nother\r\n"},
+        {"after delete all only the other's new entries are left", "a\r\nb\r\n",
+         [this](THistoryForm& h) {
+             ui.answer(Answer::Yes);
+             h.ActionDeleteAll->trigger();
+         },
+         "a\r\nb\r\nother\r\n", "other\r\n"},
+        {"an entry both added is written once", "a\r\n", [](THistoryForm& h) { h.appendEntry("same"); },
+         "a\r\nsame\r\n", "a\r\nsame\r\n"},
+        {"this program's order wins", "a\r\nb\r\n",
+         [](THistoryForm& h) {
+             h.ListBox->setCurrentIndex(h.model()->index(1));
+             h.ActionListToUp->trigger();
+         },
+         "b\r\na\r\nc\r\n", "b\r\na\r\nc\r\n"},
+        {"the file gone meanwhile: this program's list", "a\r\n", [](THistoryForm& h) { h.appendEntry("mine"); },
+         "", "a\r\nmine\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(historyPath(), c.file);
+        auto& h = makeHistory();
+        c.edit(h);
+        if (c.other.empty())
+            QFile::remove(historyPath());
+        else
+            writeBytes(historyPath(), c.other);
+        history.reset();
+        EXPECT_EQ(readBytes(historyPath()), c.written);
+    }
+}
+
+// ---- Long entries -----------------------------------------------------------------------------
+
+TEST_F(HistoryPicker, ALongEntryIsShownShortenedAndPickedWholeIntoTheFieldAndTheRun)
+{
+    // 40,000 bytes, past Qt's default limit of 32,767 characters; "表" at the cut keeps the cut between characters.
+    const std::string whole = std::string(HistoryModel::kShownBytes - 1, 'a') + "\x95\x5c" + std::string(40000, 'b');
+    writeBytes(tempPath(u"text.txt"_s), "x\r\n");
+    makeForm(tempPath(u"text.txt"_s));
+    auto& h = makeHistory();
+    h.setEntries({whole, "short"});
+    EXPECT_EQ(shown(h, 0), QString(int(HistoryModel::kShownBytes - 1), u'a') + u"…"_s);
+    EXPECT_EQ(shown(h, 1), u"short"_s);
+    EXPECT_EQ(h.model()->index(0).data(HistoryModel::BytesRole).toByteArray().toStdString(), whole);
+
+    const QString wholeText = QString::fromStdU16String(cp932::toUtf16(whole));
+    // Picked onto the edit line, then confirmed with nothing typed: both pick the whole entry.
+    ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
+        setCurrentRow(h, 0);
+        press(Qt::Key_Return);
+        EXPECT_EQ(h.EditInput->text(), wholeText);
+        press(Qt::Key_Return);
+    }));
+    EXPECT_EQ(form->EditAddLeft->text(), wholeText);
+    form->EditAddLeft->clear();
+    ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
+        setCurrentRow(h, 0);
+        QTest::mouseClick(h.BtnInput, Qt::LeftButton);
+    }));
+    ASSERT_EQ(form->EditAddLeft->text(), wholeText);
+    for (const SettingSide& side : form->sides)
+        EXPECT_GE(side.field->maxLength(), 1 << 30) << side.field->objectName().toStdString();
+
+    form->cbAddLeft->setChecked(true);
+    form->cbAddRight->setChecked(false);
+    ui.answer(Answer::Yes);
+    form->ActionDoAddsExecute(form->ActionDoAdds);
+    std::string text;
+    ASSERT_FALSE(form->MainEdit->encodeText(text).has_value());
+    EXPECT_EQ(text, whole + "x\r\n");
+    // The run's string was in the history already: no cut copy is recorded.
+    EXPECT_EQ(h.entries(), (HistoryList{whole, "short"}));
+}
+
 // ---- Recording ------------------------------------------------------------------------------
 
 TEST_F(HistoryPicker, RecordHistoryAppendsTheStringsTheRunUsed)
@@ -321,7 +452,10 @@ TEST_F(HistoryPicker, TheDialogAsDesigned)
     EXPECT_EQ(h.EditInput->geometry(), QRect(32, 5, 265, 20));
     EXPECT_EQ(h.PanelBtn->size(), QSize(121, 26));
     EXPECT_EQ(h.PanelBtn->geometry().right(), h.PanelEdit->width() - 1 - 2);
-    EXPECT_EQ(h.ListBox->visualItemRect(h.ListBox->item(0)).height(), 12);
+    // Rows of 12 pixels at least, high enough for the font's descenders.
+    const int rowHeight = h.ListBox->visualRect(h.model()->index(0)).height();
+    EXPECT_GE(rowHeight, 12);
+    EXPECT_GE(rowHeight, QFontMetrics(h.ListBox->font()).height() + 2);
 
     const struct { QPushButton* button; QString caption; QString hint; QSize size; } buttons[] = {
         {h.BtnDelete, u"削除"_s, u"選択中の項目を履歴から削除します。"_s, {42, 22}},
@@ -364,7 +498,7 @@ TEST_F(HistoryPicker, TheDialogAsDesigned)
     QStringList items;
     for (const QAction* a : h.PopupMenuHist->actions())
         items << (a->isSeparator() ? u"-"_s : a->objectName() + u" "_s + a->text() + u" "_s + a->shortcut().toString());
-    EXPECT_EQ(items.join(u'|').toStdString(), QStringList({u"HistMenuSelect この項目を選択(&S) Return"_s, u"-"_s,
+    EXPECT_EQ(items.join(u'|').toStdString(), QStringList({u"HistMenuSelect この項目を選択(&S) Enter"_s, u"-"_s,
                                   u"HistMenuUp 上へ Ctrl+Up"_s, u"HistMenuDown 下へ Ctrl+Down"_s, u"-"_s,
                                   u"HistMenuDelete 削除 Ctrl+D"_s, u"HistMenuClear 全削除 Ctrl+Alt+D"_s}).join(u'|').toStdString());
     ASSERT_EQ(h.PopupMenuExit->actions().size(), 1);
@@ -442,7 +576,7 @@ TEST_F(HistoryPicker, OkPutsTheEditLineOrTheSelectedEntryIntoTheField)
             EXPECT_EQ(h.EditInput->text(), QString());
             EXPECT_EQ(h.selectedIndex(), -1);
             if (c.select >= 0)
-                h.ListBox->setCurrentRow(c.select);
+                setCurrentRow(h, c.select);
             h.EditInput->setText(c.edit);
             QTest::mouseClick(h.BtnInput, Qt::LeftButton);
         }));
@@ -466,7 +600,7 @@ TEST_F(HistoryPicker, EachWayOfCancellingLeavesTheField)
         SCOPED_TRACE(w.name);
         form->EditDelStringLeft->setText(u"before"_s);
         ASSERT_TRUE(openFrom(form->BtnHistory3, [&](THistoryForm&) {
-            h.ListBox->setCurrentRow(0);
+            setCurrentRow(h, 0);
             h.EditInput->setText(u"typed"_s);
             h.EditInput->setFocus();
             w.cancel(h);
@@ -504,7 +638,7 @@ TEST_F(HistoryPicker, InTheListEnterAndSpacePickAndTheDefaultButtonFollowsTheFoc
     ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
         EXPECT_EQ(QApplication::focusWidget(), h.ListBox);
         EXPECT_FALSE(h.BtnInput->isDefault());
-        EXPECT_EQ(h.HistMenuSelect->shortcut(), QKeySequence(Qt::Key_Return));
+        EXPECT_EQ(h.HistMenuSelect->shortcut(), QKeySequence(Qt::Key_Enter));
 
         // Right after opening nothing is selected: Enter asks for a choice.
         press(Qt::Key_Return);
@@ -524,7 +658,8 @@ TEST_F(HistoryPicker, InTheListEnterAndSpacePickAndTheDefaultButtonFollowsTheFoc
         EXPECT_EQ(h.EditInput->text(), u"b"_s);
         EXPECT_TRUE(h.isVisible());
         EXPECT_TRUE(h.BtnInput->isDefault());
-        EXPECT_EQ(h.HistMenuSelect->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+        EXPECT_EQ(h.HistMenuSelect->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Enter));
+        EXPECT_EQ(h.HistMenuSelect->shortcut().toString(), u"Ctrl+Enter"_s);
 
         h.ListBox->setFocus();
         EXPECT_FALSE(h.BtnInput->isDefault());
@@ -554,7 +689,7 @@ TEST_F(HistoryPicker, DeletingSelectsTheFollowingEntryOrTheTop)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         h.setEntries(c.before);
-        h.ListBox->setCurrentRow(c.select);
+        setCurrentRow(h, c.select);
         h.EditInput->setFocus();
         h.ActionDeleteItem->trigger();
         EXPECT_EQ(h.entries(), c.after);
@@ -581,7 +716,7 @@ TEST_F(HistoryPicker, DeleteAllAsksFirstAndLeavesTheFocusOnTheEditLine)
     h.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
     h.ListBox->setFocus();
-    h.ListBox->setCurrentRow(1);
+    setCurrentRow(h, 1);
     ui.answer(Answer::No);
     h.ActionDeleteAll->trigger();
     EXPECT_EQ(h.entries(), kDesigned);
@@ -605,6 +740,62 @@ TEST_F(HistoryPicker, DeleteAllAsksFirstAndLeavesTheFocusOnTheEditLine)
     h.hide();
 }
 
+// Qt's real message boxes, with the test's folder as the program's.
+class RealBoxUi : public QtUi {
+public:
+    explicit RealBoxUi(QString folder) : folder_(std::move(folder)) {}
+    QString programFolder() const override { return folder_; }
+
+private:
+    QString folder_;
+};
+
+TEST_F(HistoryPicker, AfterDeleteAllFromTheListEnterOnTheEditLineEndsTheDialog)
+{
+    // The real box takes the picker's activation away and gives it back, which
+    // a scripted answer does not: that is where the list's leaving got lost.
+    RealBoxUi real(QFileInfo(historyPath()).absolutePath() + u"/"_s);
+    const struct { const char* name; std::function<void(THistoryForm&)> ask; QMessageBox::StandardButton answer;
+                   HistoryList left; } cases[] = {
+        {"Ctrl+Alt+D, No", [](THistoryForm&) { press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier); },
+         QMessageBox::No, {"a", "b"}},
+        {"Ctrl+Alt+D, Yes", [](THistoryForm&) { press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier); },
+         QMessageBox::Yes, {}},
+        {"the list menu, No", [](THistoryForm& h) { h.HistMenuClear->trigger(); }, QMessageBox::No, {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        THistoryForm h(real);
+        h.setEntries({"a", "b"});
+        h.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
+        ASSERT_EQ(QApplication::focusWidget(), h.ListBox);
+        ASSERT_FALSE(h.BtnInput->isDefault());
+        bool asked = false;
+        QTimer::singleShot(0, &h, [&] {
+            QMessageBox* box = nullptr;
+            if (!QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }))
+                return;
+            asked = box->text() == u"すべての履歴を削除します。よろしいですか？"_s;
+            box->button(c.answer)->click();
+        });
+        c.ask(h);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(h.entries(), c.left);
+        // The window system gives the picker its activation back (offscreen, only when asked).
+        h.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
+        EXPECT_EQ(QApplication::focusWidget(), h.EditInput);
+        EXPECT_TRUE(h.BtnInput->isDefault());
+        h.EditInput->setText(u"typed"_s);
+        press(Qt::Key_Return);
+        EXPECT_FALSE(h.isVisible());
+        EXPECT_EQ(h.result(), QDialog::Accepted);
+        if (h.isVisible())
+            h.reject();
+    }
+}
+
 TEST_F(HistoryPicker, MovesSwapWithTheNeighbourOrSelectAnEnd)
 {
     enum Move { Up, Down };
@@ -625,7 +816,7 @@ TEST_F(HistoryPicker, MovesSwapWithTheNeighbourOrSelectAnEnd)
         SCOPED_TRACE(c.name);
         h.setEntries(c.before);
         if (c.select >= 0)
-            h.ListBox->setCurrentRow(c.select);
+            setCurrentRow(h, c.select);
         h.EditInput->setFocus();
         (c.move == Up ? h.ActionListToUp : h.ActionListToBottom)->trigger();
         EXPECT_EQ(h.entries(), c.after);
@@ -639,7 +830,7 @@ TEST_F(HistoryPicker, TheCommandsWorkByTheirKeysFromTheListAndTheEditLine)
 {
     auto& h = makeBoth({"a", "b", "c", "d"});
     ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
-        h.ListBox->setCurrentRow(0);
+        setCurrentRow(h, 0);
         press(Qt::Key_Down, Qt::ControlModifier);
         EXPECT_EQ(h.entries(), (HistoryList{"b", "a", "c", "d"}));
         press(Qt::Key_Up, Qt::ControlModifier);
@@ -666,7 +857,7 @@ TEST_F(HistoryPicker, TheListMenuRunsTheCommands)
     h.setEntries({"a", "b", "c"});
     h.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
-    h.ListBox->setCurrentRow(1);
+    setCurrentRow(h, 1);
     h.HistMenuDown->trigger();
     EXPECT_EQ(h.entries(), (HistoryList{"a", "c", "b"}));
     h.HistMenuUp->trigger();
@@ -684,9 +875,9 @@ TEST_F(HistoryPicker, ChangesMadeBeforeCancellingStayAndReachTheFile)
     auto& h = makeBoth({"a", "b", "c"});
     form->EditAddLeft->setText(u"before"_s);
     ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm&) {
-        h.ListBox->setCurrentRow(0);
+        setCurrentRow(h, 0);
         press(Qt::Key_D, Qt::ControlModifier);
-        h.ListBox->setCurrentRow(1);
+        setCurrentRow(h, 1);
         press(Qt::Key_Up, Qt::ControlModifier);
         press(Qt::Key_Escape);
     }));
@@ -712,7 +903,7 @@ TEST_F(HistoryPicker, OkChangesTheFieldAsTypingDoes)
     QStringList seen;
     QObject::connect(form->EditAddLeft, &QLineEdit::textChanged, form.get(), [&](const QString& t) { seen << t; });
     ASSERT_TRUE(openFrom(form->BtnHistory1, [&](THistoryForm& h) {
-        h.ListBox->setCurrentRow(1);
+        setCurrentRow(h, 1);
         QTest::mouseClick(h.BtnInput, Qt::LeftButton);
     }));
     EXPECT_EQ(seen, QStringList{u"<br>"_s});

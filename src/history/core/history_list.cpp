@@ -9,6 +9,14 @@ HistoryList parseHistory(std::string_view bytes)
     if (const auto nul = bytes.find('\0'); nul != std::string_view::npos)
         bytes = bytes.substr(0, nul);
     HistoryList entries;
+    // Sized once: a history of millions of entries neither moves its entries
+    // while growing nor keeps up to twice the room it needs.
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')))
+            ++lines;
+    }
+    entries.reserve(lines);
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];

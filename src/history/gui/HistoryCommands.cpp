@@ -63,11 +63,13 @@ void HistoryCommands::record(const QString& kind)
         if (targets[i].byString)
             *targets[i].byString = side.byString->isChecked();
     }
-    HistoryList list = picker_->entries();
-    const std::size_t before = list.size();
-    recordHistory(list, kind.toStdString(), recorded);
-    for (std::size_t i = before; i < list.size(); ++i)
-        picker_->appendEntry(list[i]);
+    // The run's strings are gathered apart, so that a long history is not copied.
+    HistoryList used;
+    recordHistory(used, kind.toStdString(), recorded);
+    for (const std::string& text : used) {
+        if (!historyContains(picker_->entries(), text))
+            picker_->appendEntry(text);
+    }
 }
 
 void HistoryCommands::inputFrom(QObject* sender)

@@ -11,7 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <unistd.h>
 
 #include "common/core/file_writer.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kDesignedWidth = 429;
 constexpr int kDesignedHeight = 208;
+// At least this high; a taller font gets rows that hold its descenders.
 constexpr int kItemHeight = 12;
 
 QFrame* panel(const char* name, QFrame::Shadow shadow)
@@ -84,13 +86,16 @@ QIcon inputIcon()
     return QIcon(pixmap);
 }
 
-// Items 12 pixels high, whatever the font asks for.
+// Rows 12 pixels high, or the font's height where that is more ("gjpqy"
+// keep their descenders).
 class FixedHeightItems : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), kItemHeight};
+        // A pixel above and below: the style's text rectangle is that much smaller than the row.
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                std::max(kItemHeight, option.fontMetrics.height() + 2)};
     }
 };
 
@@ -105,13 +110,125 @@ QString userDataHistoryFile()
 
 // An installed program lives in a folder of the system, which its users cannot
 // write; a portable one keeps its history beside itself.
-bool folderExistsReadOnly(const QString& folder)
+// A history file left read-only (say, by a run as another user) is kept as
+// it is too: the history goes to the user's data folder instead.
+bool existsReadOnly(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(folder);
+    const QByteArray native = QFile::encodeName(path);
     return ::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0;
 }
 
+// The entry's start, at most `limit` bytes, cut between characters.
+std::string_view startOf(std::string_view entry, std::size_t limit)
+{
+    std::size_t end = 0;
+    while (end < entry.size()) {
+        const std::size_t next = end + cp932::charLengthAt(entry, end);
+        if (next > limit)
+            break;
+        end = next;
+    }
+    return entry.substr(0, end);
+}
+
+// The keys that pick, Enter first so that the menu shows "Enter" (Qt names
+// the main keyboard's key "Return"); both keys work.
+QList<QKeySequence> pickKeys(Qt::KeyboardModifiers modifiers)
+{
+    return {QKeySequence(modifiers | Qt::Key_Enter), QKeySequence(modifiers | Qt::Key_Return)};
+}
+
+Fingerprint fingerprint(std::string_view bytes)
+{
+    return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+}
+
+QString textOf(std::string_view bytes)
+{
+    return QString::fromStdU16String(cp932::toUtf16(bytes));
+}
+
 }  // namespace
+
+// ---- The model ----------------------------------------------------------------------
+
+int HistoryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+QVariant HistoryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const std::string& entry = entries_[std::size_t(index.row())];
+    if (role == Qt::DisplayRole) {
+        // Shaping a text of megabytes at each repaint would freeze the list.
+        if (entry.size() <= kShownBytes)
+            return textOf(entry);
+        return textOf(startOf(entry, kShownBytes)) + u"…"_s;
+    }
+    if (role == BytesRole)
+        return QByteArray(entry.data(), qsizetype(entry.size()));
+    return {};
+}
+
+QString HistoryModel::text(int row) const
+{
+    return textOf(entries_.at(std::size_t(row)));
+}
+
+void HistoryModel::setEntries(HistoryList entries, bool fromFile)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    fromFile_.assign(entries_.size(), fromFile);
+    deletedFromFile_.clear();
+    endResetModel();
+}
+
+void HistoryModel::append(const std::string& entry)
+{
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row);
+    entries_.push_back(entry);
+    fromFile_.push_back(false);
+    endInsertRows();
+}
+
+void HistoryModel::remove(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    const auto at = std::size_t(row);
+    if (fromFile_[at])
+        deletedFromFile_.push_back(std::move(entries_[at]));
+    entries_.erase(entries_.begin() + row);
+    fromFile_.erase(fromFile_.begin() + row);
+    endRemoveRows();
+}
+
+void HistoryModel::clear()
+{
+    beginResetModel();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (fromFile_[i])
+            deletedFromFile_.push_back(std::move(entries_[i]));
+    }
+    entries_.clear();
+    fromFile_.clear();
+    endResetModel();
+}
+
+void HistoryModel::swap(int from, int to)
+{
+    // Qt's move takes the row before which the moved one lands.
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+    std::swap(entries_[std::size_t(from)], entries_[std::size_t(to)]);
+    const bool flag = fromFile_[std::size_t(from)];
+    fromFile_[std::size_t(from)] = fromFile_[std::size_t(to)];
+    fromFile_[std::size_t(to)] = flag;
+    endMoveRows();
+}
 
 THistoryForm::THistoryForm(Ui& ui, QWidget* parent) : QDialog(parent), ui_(ui)
 {
@@ -125,7 +242,8 @@ THistoryForm::THistoryForm(Ui& ui, QWidget* parent) : QDialog(parent), ui_(ui)
     resize(kDesignedWidth, kDesignedHeight);
 
     besideProgram_ = ui_.programFolder() + u"histories.log"_s;
-    historyFile_ = folderExistsReadOnly(ui_.programFolder()) ? userDataHistoryFile() : besideProgram_;
+    historyFile_ = existsReadOnly(ui_.programFolder()) || existsReadOnly(besideProgram_) ? userDataHistoryFile()
+                                                                                         : besideProgram_;
     LoadHistory();
 
     PanelTop->setToolTip(u"履歴リストから、使いたい項目を選択して下さい。\n"
@@ -213,7 +331,9 @@ void THistoryForm::createControls()
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    ListBox = named(new QListWidget, "ListBox");
+    ListBox = named(new QListView, "ListBox");
+    model_ = new HistoryModel(this);
+    ListBox->setModel(model_);
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox->setUniformItemSizes(true);
     ListBox->setItemDelegate(new FixedHeightItems(ListBox));
@@ -250,6 +370,8 @@ void THistoryForm::createControls()
     editCaption->setFixedWidth(32);
     bottom->addWidget(editCaption);
     EditInput = named(new QLineEdit, "EditInput");
+    // An entry of any length is picked whole (Qt's default cuts at 32,767).
+    EditInput->setMaxLength(INT_MAX);
     EditInput->setFixedHeight(20);
     bottom->addWidget(EditInput, 1);
     bottom->addSpacing(7);
@@ -286,7 +408,7 @@ void THistoryForm::createMenus()
     HistMenuSelect = named(new QAction(u"この項目を選択(&S)"_s, PopupMenuHist), "HistMenuSelect");
     // Its key works while the list has the focus (then it is Enter).
     HistMenuSelect->setShortcutContext(Qt::WidgetShortcut);
-    HistMenuSelect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    HistMenuSelect->setShortcuts(pickKeys(Qt::ControlModifier));
     ListBox->addAction(HistMenuSelect);
     wire(ui_, this, HistMenuSelect, &QAction::triggered, [this] { ListBoxDblClick(HistMenuSelect); });
     PopupMenuHist->addAction(HistMenuSelect);
@@ -307,36 +429,24 @@ void THistoryForm::createMenus()
 
 // ---- The list -------------------------------------------------------------------
 
-HistoryList THistoryForm::entries() const
+const HistoryList& THistoryForm::entries() const
 {
-    HistoryList out;
-    out.reserve(std::size_t(ListBox->count()));
-    for (int i = 0; i < ListBox->count(); ++i) {
-        const QByteArray bytes = ListBox->item(i)->data(Qt::UserRole).toByteArray();
-        out.emplace_back(bytes.constData(), std::size_t(bytes.size()));
-    }
-    return out;
+    return model_->entries();
 }
 
 void THistoryForm::setEntries(const HistoryList& list)
 {
-    ListBox->clear();
-    for (const auto& e : list)
-        appendEntry(e);
+    model_->setEntries(list);
 }
 
 void THistoryForm::appendEntry(const std::string& entry)
 {
-    // Shown as text, kept as the bytes themselves so that they go back to the file unchanged.
-    const std::u16string text = cp932::toUtf16(entry);
-    auto* item = new QListWidgetItem(QString::fromStdU16String(text));
-    item->setData(Qt::UserRole, QByteArray(entry.data(), qsizetype(entry.size())));
-    ListBox->addItem(item);
+    model_->append(entry);
 }
 
 bool THistoryForm::isEmpty() const
 {
-    return ListBox->count() == 0;
+    return model_->rowCount() == 0;
 }
 
 QString THistoryForm::chosenText() const
@@ -357,11 +467,15 @@ void THistoryForm::selectRow(int row)
         ListBox->setCurrentIndex(QModelIndex());
         return;
     }
-    ListBox->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    ListBox->selectionModel()->setCurrentIndex(model_->index(row), QItemSelectionModel::ClearAndSelect);
 }
 
 void THistoryForm::focusEditLine()
 {
+    // The list is left for the edit line even where no focus event tells it:
+    // after a message box the picker is not yet active again, and Enter on the
+    // edit line must end the dialog.
+    ListBoxExit(ListBox);
     EditInput->setFocus(Qt::TabFocusReason);
     EditInput->selectAll();
 }
@@ -370,6 +484,7 @@ void THistoryForm::focusEditLine()
 
 void THistoryForm::LoadHistory()
 {
+    readFingerprint_.reset();
     QString from = historyFile_;
     // Moved into a system folder: the history kept beside it so far is taken over.
     if (!QFileInfo::exists(from) && QFileInfo::exists(besideProgram_))
@@ -382,7 +497,12 @@ void THistoryForm::LoadHistory()
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError)
         throw HemletError(u"履歴ファイル %1 は開けません"_s.arg(from));
-    setEntries(parseHistory(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+    if (from == historyFile_)
+        readFingerprint_ = fingerprint(view);
+    HistoryList list = parseHistory(view);
+    bytes.clear();
+    model_->setEntries(std::move(list), true);
 }
 
 void THistoryForm::SaveHistory()
@@ -390,7 +510,23 @@ void THistoryForm::SaveHistory()
     // The user's data folder may not exist yet; the program's folder always does.
     if (historyFile_ != besideProgram_)
         QDir().mkpath(QFileInfo(historyFile_).absolutePath());
-    const std::string bytes = formatHistory(entries());
+    // Another Hemlet started from the same folder may have saved since this one
+    // read the file: its new entries are kept after this program's list, while
+    // the entries this program deleted stay deleted (see mergeHistory). The
+    // list as read counts only through the entries this program deleted, since
+    // the rest of it is still in this program's list; so only those are kept.
+    // The merge of millions of entries takes seconds: where the file is gone
+    // or is still as read, it would give this program's list as it is.
+    HistoryList onDisk;
+    QFile file(historyFile_);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray now = file.readAll();
+        const std::string_view view(now.constData(), std::size_t(now.size()));
+        if (!readFingerprint_ || fingerprint(view) != *readFingerprint_)
+            onDisk = parseHistory(view);
+    }
+    const std::string bytes =
+        formatHistory(onDisk.empty() ? entries() : mergeHistory(model_->deletedFromFile(), entries(), onDisk));
     // The documents' own writer: an interrupted exit leaves the old file whole.
     if (!files::writeWhole(QFile::encodeName(historyFile_).toStdString(), bytes))
         throw HemletError(u"履歴ファイル %1 を保存できません"_s.arg(historyFile_));
@@ -423,7 +559,7 @@ void THistoryForm::FormClose(QObject*)
 {
     const int p = selectedIndex();
     if (EditInput->text().isEmpty() && p >= 0)
-        EditInput->setText(ListBox->item(p)->text());
+        EditInput->setText(model_->text(p));
 }
 
 void THistoryForm::ActionCloseDialogExecute(QObject*)
@@ -441,7 +577,7 @@ void THistoryForm::ListBoxDblClick(QObject*)
                               u"選択項目なし"_s, BoxIcon::Information, BoxButtons::Ok, Answer::Ok});
         return;
     }
-    EditInput->setText(EditInput->text() + ListBox->item(p)->text());
+    EditInput->setText(EditInput->text() + model_->text(p));
     focusEditLine();
 }
 
@@ -460,13 +596,13 @@ void THistoryForm::ListBoxEnter(QObject*)
 {
     // Enter in the list picks instead of ending the dialog.
     BtnInput->setDefault(false);
-    HistMenuSelect->setShortcut(QKeySequence(Qt::Key_Return));
+    HistMenuSelect->setShortcuts(pickKeys(Qt::NoModifier));
 }
 
 void THistoryForm::ListBoxExit(QObject*)
 {
     BtnInput->setDefault(true);
-    HistMenuSelect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    HistMenuSelect->setShortcuts(pickKeys(Qt::ControlModifier));
 }
 
 bool THistoryForm::eventFilter(QObject* watched, QEvent* event)
@@ -487,8 +623,8 @@ bool THistoryForm::eventFilter(QObject* watched, QEvent* event)
             // With nothing selected Qt's list takes End to the first entry; a list goes to its last.
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_End && key->modifiers() == Qt::NoModifier && !ListBox->currentIndex().isValid() &&
-                ListBox->count() > 0) {
-                selectRow(ListBox->count() - 1);
+                model_->rowCount() > 0) {
+                selectRow(model_->rowCount() - 1);
                 return true;
             }
             bool used = false;
@@ -513,7 +649,7 @@ bool THistoryForm::eventFilter(QObject* watched, QEvent* event)
 
 void THistoryForm::ActionDeleteItemExecute(QObject*)
 {
-    if (ListBox->count() == 0)
+    if (model_->rowCount() == 0)
         return;
     const int p = selectedIndex();
     if (p < 0) {
@@ -521,23 +657,23 @@ void THistoryForm::ActionDeleteItemExecute(QObject*)
                               BoxButtons::Ok, Answer::Ok});
         return;
     }
-    delete ListBox->takeItem(p);
+    model_->remove(p);
     ListBox->setFocus(Qt::OtherFocusReason);
     // The entry that followed takes the place; after the last one, the top.
-    if (ListBox->count() == 0)
+    if (model_->rowCount() == 0)
         selectRow(-1);
     else
-        selectRow(p < ListBox->count() ? p : 0);
+        selectRow(p < model_->rowCount() ? p : 0);
 }
 
 void THistoryForm::ActionDeleteAllExecute(QObject*)
 {
-    if (ListBox->count() == 0)
+    if (model_->rowCount() == 0)
         return;
     const Answer answer = ui_.messageBox(this, {u"すべての履歴を削除します。よろしいですか？"_s, u"全削除確認"_s,
                                                 BoxIcon::Question, BoxButtons::YesNo, Answer::No});
     if (answer == Answer::Yes)
-        ListBox->clear();
+        model_->clear();
     focusEditLine();
 }
 
@@ -545,9 +681,9 @@ void THistoryForm::ActionListToUpExecute(QObject*)
 {
     const int p = selectedIndex();
     if (p > 0) {
-        ListBox->insertItem(p - 1, ListBox->takeItem(p));
+        model_->swap(p, p - 1);
         selectRow(p - 1);
-    } else if (ListBox->count() > 0) {
+    } else if (model_->rowCount() > 0) {
         selectRow(0);
     }
 }
@@ -555,9 +691,9 @@ void THistoryForm::ActionListToUpExecute(QObject*)
 void THistoryForm::ActionListToBottomExecute(QObject*)
 {
     const int p = selectedIndex();
-    const int last = ListBox->count() - 1;
+    const int last = model_->rowCount() - 1;
     if (p >= 0 && p < last) {
-        ListBox->insertItem(p + 1, ListBox->takeItem(p));
+        model_->swap(p, p + 1);
         selectRow(p + 1);
     } else if (last >= 0) {
         selectRow(last);

@@ -1,10 +1,13 @@
-// The history picker dialog; its list control holds the history list, which
+// The history picker dialog; its list control shows the history list, which
 // it reads from histories.log when created and writes back when destroyed.
 #pragma once
 
+#include <QAbstractListModel>
 #include <QDialog>
 #include <QString>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/gui/Ui.h"
 #include "history/core/history_list.h"
@@ -14,12 +17,50 @@ class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QMenu;
 class QPushButton;
 class QToolButton;
 
 namespace hemlet {
+
+// The history list itself, shown by the picker's list control: one model over
+// the entries, so that a history of millions of entries costs no widget item
+// each. A row shows its entry as text, a long one shortened to its start and
+// "…"; `text` gives the whole entry.
+class HistoryModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    // Entries longer than this many bytes are shown shortened.
+    static constexpr std::size_t kShownBytes = 200;
+    // The bytes of the entry, whole (Qt::DisplayRole gives the shortened text).
+    static constexpr int BytesRole = Qt::UserRole;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    const HistoryList& entries() const { return entries_; }
+    // The whole entry as text.
+    QString text(int row) const;
+    // `fromFile`: the entries are the file's, as read at start.
+    void setEntries(HistoryList entries, bool fromFile = false);
+    void append(const std::string& entry);
+    void remove(int row);
+    void clear();
+    // Moves the entry at `from` to `to` (its neighbour).
+    void swap(int from, int to);
+    // The entries read from the file that have been deleted since.
+    const HistoryList& deletedFromFile() const { return deletedFromFile_; }
+
+private:
+    HistoryList entries_;
+    // Beside each entry: whether it was read from the file.
+    std::vector<bool> fromFile_;
+    HistoryList deletedFromFile_;
+};
+
+// A file's bytes in brief: their count and hash.
+using Fingerprint = std::pair<std::size_t, std::size_t>;
 
 class THistoryForm : public QDialog {
     Q_OBJECT
@@ -35,7 +76,7 @@ public:
     QWidget* MainPanel = nullptr;
     QFrame* PanelTop = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    QListWidget* ListBox = nullptr;
+    QListView* ListBox = nullptr;
     QFrame* PanelCtrl = nullptr;
     QPushButton* BtnDelete = nullptr;
     QPushButton* BtnClear = nullptr;
@@ -63,8 +104,9 @@ public:
     QMenu* PopupMenuExit = nullptr;
     QAction* ExitMenuExit = nullptr;
 
-    // ---- The history list: the list control's items, as code page 932 bytes --
-    HistoryList entries() const;
+    // ---- The history list: the list control's rows, as code page 932 bytes ---
+    HistoryModel* model() const { return model_; }
+    const HistoryList& entries() const;
     void setEntries(const HistoryList& entries);
     void appendEntry(const std::string& entry);
     // The selected entry's position, or -1.
@@ -74,10 +116,13 @@ public:
     QString chosenText() const;
 
     // Where the list is read from and written to: beside the program, or in
-    // the user's data folder when the program's folder cannot be written.
+    // the user's data folder when the program's folder or its histories.log
+    // cannot be written.
     const QString& historyFileName() const { return historyFile_; }
     void LoadHistory();
-    // HemletError when the file cannot be written.
+    // Writes this program's list merged with what other programs added to the
+    // file since it was read (see mergeHistory). HemletError when the file
+    // cannot be written.
     void SaveHistory();
 
     // ---- Handlers --------------------------------------------------------------
@@ -112,9 +157,13 @@ private:
     void focusEditLine();
 
     Ui& ui_;
+    HistoryModel* model_ = nullptr;
     QString historyFile_;
     // Read when no history has been kept in the user's data folder yet.
     QString besideProgram_;
+    // The history file's size and hash as read, when it was read: unchanged
+    // at the save, it needs no merge.
+    std::optional<Fingerprint> readFingerprint_;
 };
 
 }  // namespace hemlet

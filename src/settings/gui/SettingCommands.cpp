@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -203,6 +204,8 @@ SettingSide buildSide(const SideNames& n)
         layout->addWidget(s.label);
     }
     s.field = named(new QLineEdit, n.field);
+    // A history entry of any length fits whole (Qt's default cuts at 32,767).
+    s.field->setMaxLength(INT_MAX);
     s.counter = byteCounter(n.counter);
     s.unit = unitLabel(n.unit);
     s.history = named(new QPushButton(n.head ? u"履歴(&1)"_s : u"履歴(&2)"_s), n.history);
