@@ -77,7 +77,9 @@ HistoryList mergeHistory(const HistoryList& read, const HistoryList& mine, const
     HistoryList merged = mine;
     // Sets over views into the three lists: a history of millions of entries
     // merges in one pass over each.
-    std::unordered_set<std::string_view> known(read.begin(), read.end());
+    std::unordered_set<std::string_view> known;
+    known.reserve(read.size() + mine.size() + onDisk.size());
+    known.insert(read.begin(), read.end());
     known.insert(mine.begin(), mine.end());
     for (const auto& entry : onDisk) {
         if (known.insert(entry).second)
