@@ -217,6 +217,12 @@ TEST_F(NativeNames, MessagesAndTheHandOffUseTheName)
     ASSERT_EQ(ui.opened().size(), 1u);
     EXPECT_EQ(nativePathOfUrl(ui.opened()[0]), sjisPath());
     EXPECT_TRUE(ui.opened()[0].toEncoded().endsWith("/sjis%93%FA%96%7B.txt"));
+    // When the desktop cannot open it, the box names it readably.
+    ui.refuseOpening();
+    f.ActionThrowEditor->trigger();
+    ASSERT_EQ(ui.boxes().size(), 3u);
+    EXPECT_TRUE(ui.boxes()[2].request.text.contains(dir.path() + u'/' + kSjisShown))
+        << ui.boxes()[2].request.text.toStdString();
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ void openOnDesktop(Ui& ui, QWidget* owner, const QUrl& url)
 {
     if (ui.openWithDesktop(owner, url))
         return;
-    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    const QString shown = url.isLocalFile() ? shownPath(nativePathOfUrl(url)) : url.toString();
     ui.messageBox(owner, {QStringLiteral("次のファイルまたはアドレスを開けませんでした。\n\n%1\n\n"
                                          "開くソフトウェアがデスクトップに設定されていないか、起動できませんでした。")
                               .arg(shown),
