@@ -45,7 +45,7 @@ public:
             std::fprintf(stderr, "unexpected box: %s\n", request.text.toStdString().c_str());
         return Answer::Yes;
     }
-    std::optional<QString> fileDialog(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> fileDialog(QWidget*, const FileDialogRequest&) override { return std::nullopt; }
     bool openWithDesktop(QWidget*, const QUrl&) override { return true; }
     QString programFolder() const override { return folder; }
     QString folder;

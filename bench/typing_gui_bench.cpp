@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 class QuietUi : public hemlet::Ui {
 public:
     Answer messageBox(QWidget*, const hemlet::BoxRequest& request) override { return request.defaultButton; }
-    std::optional<QString> fileDialog(QWidget*, const hemlet::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> fileDialog(QWidget*, const hemlet::FileDialogRequest&) override { return std::nullopt; }
     bool openWithDesktop(QWidget*, const QUrl&) override { return true; }
     QString programFolder() const override { return QStringLiteral("/nonexistent-hemlet-folder/"); }
 };

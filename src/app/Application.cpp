@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/gui/ErrorBox.h"
+#include "common/gui/NativePaths.h"
 #include "app/Icons.h"
 #include "app/MainUnit.h"
 #include "history/gui/HistoryUnit.h"
@@ -104,6 +105,11 @@ void setUpApplication(QApplication& app)
 }
 
 int runHemlet(QApplication& app, Ui& ui, const QString& argument)
+{
+    return runHemlet(app, ui, nativePath(argument));
+}
+
+int runHemlet(QApplication& app, Ui& ui, const std::string& argument)
 {
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TProgressForm> progressForm;

@@ -1,6 +1,8 @@
 // Program entry: the application, its three long-lived windows, the message loop.
 #pragma once
 
+#include <string>
+
 #include "common/gui/Ui.h"
 
 class QApplication;
@@ -24,6 +26,9 @@ QTranslator* installQtTranslations(QCoreApplication& app);
 // On an application already set up: builds the main window, then the progress
 // dialog and the history picker, which it owns and hands to the main window;
 // shows the main window and runs the loop. Returns the exit code (always 0).
+// argument is the file to open as the system's bytes; the QString form is the
+// name as text, encoded as the system encodes names.
+int runHemlet(QApplication& app, Ui& ui, const std::string& argument);
 int runHemlet(QApplication& app, Ui& ui, const QString& argument);
 
 class TMainForm;

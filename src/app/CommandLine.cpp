@@ -1,6 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <QFile>
 #include <cstring>
 
 namespace hemlet {
@@ -14,7 +13,7 @@ CommandLine splitCommandLine(int argc, char** argv)
     if (next < argc && std::strcmp(argv[next], "--") == 0)
         ++next;
     if (next < argc)
-        line.file = QFile::decodeName(argv[next++]);
+        line.file = argv[next++];
     for (; next < argc; ++next)
         line.qtArguments.push_back(argv[next]);
     return line;

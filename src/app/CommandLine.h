@@ -1,7 +1,7 @@
 // The command line, split between Hemlet and Qt before Qt sees it.
 #pragma once
 
-#include <QString>
+#include <string>
 #include <vector>
 
 namespace hemlet {
@@ -9,8 +9,8 @@ namespace hemlet {
 struct CommandLine {
     // What QApplication gets: the program's name and the arguments after the file.
     std::vector<char*> qtArguments;
-    // The file to open (native bytes decoded as the system does), or empty.
-    QString file;
+    // The file to open, as the system's bytes (a name need not be UTF-8), or empty.
+    std::string file;
 };
 
 // The first argument names the file and is taken as given, even when it looks

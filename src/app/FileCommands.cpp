@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 
@@ -12,6 +11,7 @@
 #include "app/MainUnit.h"
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
+#include "common/gui/NativePaths.h"
 #include "common/gui/TextEditor.h"
 
 namespace hemlet {
@@ -20,25 +20,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Paths are the platform's own strings; they never pass through code page 932.
-std::string nativePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
 struct PathParts {
-    QString folder;
-    QString name;
+    std::string folder;
+    std::string name;
 };
 
 // The save dialog's proposal: the name after the last "/", the folder before
 // it ("/" for the root; empty for a bare name, leaving the choice to the dialog).
-PathParts splitPath(const QString& path)
+// In bytes: "/" is never part of a code page 932 character.
+PathParts splitPath(const std::string& path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return {QString(), path};
-    return {slash == 0 ? u"/"_s : path.left(slash), path.mid(slash + 1)};
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // True when the drag carries at least one local file (or folder).
@@ -143,6 +138,11 @@ bool TMainForm::QuerySaveChanges()
 
 bool TMainForm::WriteDocument(const QString& path)
 {
+    return WriteDocument(nativePath(path));
+}
+
+bool TMainForm::WriteDocument(const std::string& native)
+{
     // A character the file cannot hold would be lost or garbled: nothing is written.
     std::string bytes;
     if (const auto bad = MainEdit->encodeText(bytes)) {
@@ -161,7 +161,7 @@ bool TMainForm::WriteDocument(const QString& path)
         return false;
     }
 
-    const std::string native = nativePath(path);
+    const QString path = shownPath(native);
     // The read-only attribute is the owner's write permission; it is lifted
     // for the write only when the person says so.
     std::optional<unsigned> readOnlyMode;
@@ -187,7 +187,7 @@ bool TMainForm::WriteDocument(const QString& path)
         // Where the old bytes could not be put back, the user must learn where they are.
         if (!written.keptCopy.empty())
             throw HemletError(u"ファイル %1 を作成できません。元の内容は %2 に残っています"_s.arg(
-                path, QFile::decodeName(QByteArray::fromStdString(written.keptCopy))));
+                path, shownPath(written.keptCopy)));
         throw HemletError(u"ファイル %1 を作成できません"_s.arg(path));
     }
     // A write the system took without error may still leave no file (a medium
@@ -200,7 +200,7 @@ bool TMainForm::WriteDocument(const QString& path)
     // Written: the file gets its read-only attribute back.
     if (readOnlyMode)
         files::setPermissions(native, *readOnlyMode);
-    EditOpeningFileName->setText(path);
+    showDocumentPath(native);
     setModified(false);
     return true;
 }
@@ -211,16 +211,21 @@ void TMainForm::ActionNewExecute(QObject*)
         return;
     MainEdit->setBytes({});
     setModified(false);
-    EditOpeningFileName->clear();
+    showDocumentPath({});
 }
 
 void TMainForm::LoadDocument(const QString& path)
 {
-    std::optional<std::string> bytes = files::readWhole(nativePath(path));
+    LoadDocument(nativePath(path));
+}
+
+void TMainForm::LoadDocument(const std::string& native)
+{
+    std::optional<std::string> bytes = files::readWhole(native);
     if (!bytes)
-        throw HemletError(u"ファイル %1 は開けません"_s.arg(path));
+        throw HemletError(u"ファイル %1 は開けません"_s.arg(shownPath(native)));
     MainEdit->setBytes(*bytes);
-    EditOpeningFileName->setText(path);
+    showDocumentPath(native);
     UpdateStatusBar();
     setModified(false);
     BakcupEdit = std::move(*bytes);
@@ -232,7 +237,7 @@ void TMainForm::ActionOpenExecute(QObject*)
     request.save = false;
     request.title = u"読み込むファイルを選択して下さい"_s;
     request.filters = documentFilters();
-    const std::optional<QString> path = ui_.fileDialog(this, request);
+    const std::optional<std::string> path = ui_.fileDialog(this, request);
     if (!path)
         return;
     if (!QuerySaveChanges())
@@ -242,8 +247,8 @@ void TMainForm::ActionOpenExecute(QObject*)
 
 void TMainForm::ActionSaveExecute(QObject*)
 {
-    const QString path = EditOpeningFileName->text();
-    if (path.isEmpty()) {
+    const std::string path = documentPath();
+    if (path.empty()) {
         ActionSaveAsExecute(this);
         return;
     }
@@ -260,14 +265,17 @@ void TMainForm::ActionSaveAsExecute(QObject*)
     request.filters = documentFilters();
     request.defaultSuffix = u"txt"_s;
     request.confirmOverwrite = true;
-    const QString current = EditOpeningFileName->text();
-    if (!current.isEmpty()) {
+    const std::string current = documentPath();
+    if (!current.empty()) {
         const PathParts parts = splitPath(current);
-        request.fileName = parts.name;
+        request.fileName = shownPath(parts.name);
+        request.nativeFileName = parts.name;
         saveDialogFolder_ = parts.folder;
     }
-    request.directory = saveDialogFolder_;
-    const std::optional<QString> path = ui_.fileDialog(this, request);
+    request.directory = shownPath(saveDialogFolder_);
+    // A relative folder is the working folder's, where the dialog starts.
+    request.nativeDirectory = absoluteNativePath(saveDialogFolder_);
+    const std::optional<std::string> path = ui_.fileDialog(this, request);
     if (!path) {
         SaveSucceeded = false;
         return;
@@ -301,23 +309,43 @@ void TMainForm::ActionKyusaiExecute(QObject*)
 
 void TMainForm::WMDropFiles(const QString& path)
 {
+    WMDropFiles(nativePath(path));
+}
+
+void TMainForm::WMDropFiles(const std::string& path)
+{
     if (!QuerySaveChanges())
         return;
     // Not checked beforehand: a folder or an unreadable file fails in the load.
     LoadDocument(path);
 }
 
+std::string TMainForm::documentPath() const
+{
+    // The field set from elsewhere (as text) names the document by that text.
+    const QString shown = EditOpeningFileName->text();
+    if (shown == shownPath(documentPath_))
+        return documentPath_;
+    return nativePath(shown);
+}
+
+void TMainForm::showDocumentPath(const std::string& native)
+{
+    documentPath_ = native;
+    EditOpeningFileName->setText(shownPath(native));
+}
+
 void TMainForm::takeDroppedUrls(const QList<QUrl>& urls)
 {
     if (runInProgress())
         return;
-    const bool first = droppedPaths_.isEmpty();
+    const bool first = droppedPaths_.empty();
     for (const QUrl& url : urls)
         if (url.isLocalFile())
-            droppedPaths_ << url.toLocalFile();
+            droppedPaths_.push_back(nativePathOfUrl(url));
     // The boxes and the load come after the drop: the program that dragged
     // is not kept waiting, and the editor's URLs of one drop arrive together.
-    if (first && !droppedPaths_.isEmpty())
+    if (first && !droppedPaths_.empty())
         QMetaObject::invokeMethod(this, [this] { runGuarded(ui_, this, [this] { deliverDrop(); }); },
                                   Qt::QueuedConnection);
 }
@@ -325,10 +353,10 @@ void TMainForm::takeDroppedUrls(const QList<QUrl>& urls)
 void TMainForm::deliverDrop()
 {
     // Only the first dropped file is opened.
-    const QStringList paths = std::exchange(droppedPaths_, {});
-    if (paths.isEmpty() || runInProgress())
+    const std::vector<std::string> paths = std::exchange(droppedPaths_, {});
+    if (paths.empty() || runInProgress())
         return;
-    WMDropFiles(paths.constFirst());
+    WMDropFiles(paths.front());
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)

@@ -7,6 +7,7 @@
 
 #include "app/MainUnit.h"
 #include "app/VerInfoUnit.h"
+#include "common/gui/NativePaths.h"
 
 namespace hemlet {
 
@@ -56,7 +57,7 @@ void TMainForm::ActionThrowEditorExecute(QObject*)
     if (!QuerySaveChanges())
         return;
     // Read again: saving may have given the file a new name.
-    openOnDesktop(ui_, this, fileUrl(EditOpeningFileName->text()));
+    openOnDesktop(ui_, this, fileUrlOf(documentPath()));
 }
 
 void TMainForm::ActionOpenHelpExecute(QObject*)

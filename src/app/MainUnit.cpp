@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +13,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/Icons.h"
+#include "common/gui/NativePaths.h"
 #include "common/gui/TextEditor.h"
 #include "common/gui/WidgetHelpers.h"
 #include "history/gui/HistoryCommands.h"
@@ -56,7 +59,9 @@ QAction* itemFollowing(QObject* parent, const char* name, QAction* command, cons
 
 }  // namespace
 
-TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
+TMainForm::TMainForm(Ui& ui, const QString& argument) : TMainForm(ui, nativePath(argument)) {}
+
+TMainForm::TMainForm(Ui& ui, const std::string& argument) : ui_(ui)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Hemlet"));
@@ -132,7 +137,8 @@ TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
     ActionPageChangeExecute(this);
     ActionNewExecute(this);
     // A missing file, a folder or an empty argument leaves the empty document.
-    if (!argument.isEmpty() && QFileInfo(argument).isFile())
+    std::error_code notThere;
+    if (!argument.empty() && std::filesystem::is_regular_file(argument, notThere))
         LoadDocument(argument);
 
     FormCreate(this);

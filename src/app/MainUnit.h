@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/gui/Ui.h"
 #include "settings/gui/SettingPages.h"
@@ -37,6 +38,8 @@ public:
     // Builds the window and starts with an empty document, or with the file
     // `argument` (the first command-line argument) names; such a file that
     // cannot be read raises HemletError and no window is left standing.
+    TMainForm(Ui& ui, const std::string& argument);
+    // The same with the name as text (encoded as the system encodes names).
     TMainForm(Ui& ui, const QString& argument = QString());
     ~TMainForm() override;
 
@@ -62,6 +65,9 @@ public:
 
     bool modified() const;
     void setModified(bool modified);
+    // The document's file as the system stores it (its name need not be UTF-8);
+    // EditOpeningFileName shows its readable form. Empty without a name.
+    std::string documentPath() const;
 
     // ---- Command table (action list order) ---------------------------------
     QAction* ActionAppliExit = nullptr;
@@ -103,6 +109,7 @@ public:
 
     // ---- Document and file commands (FileCommands.cpp) ---------------------
     bool QuerySaveChanges();
+    bool WriteDocument(const std::string& path);
     bool WriteDocument(const QString& path);
     void ActionNewExecute(QObject* Sender);
     void ActionOpenExecute(QObject* Sender);
@@ -110,9 +117,11 @@ public:
     void ActionSaveAsExecute(QObject* Sender);
     void ActionKyusaiExecute(QObject* Sender);
     // The first dropped path; the others are ignored by the caller.
+    void WMDropFiles(const std::string& path);
     void WMDropFiles(const QString& path);
     // Load sequence: the file's bytes into the editor, the name field, the
     // status bar, the modified flag cleared, the backup taken.
+    void LoadDocument(const std::string& path);
     void LoadDocument(const QString& path);
     // The six filters of the open and save dialogs, in the dialogs' form.
     static QStringList documentFilters();
@@ -171,9 +180,12 @@ private:
     void takeDroppedUrls(const QList<QUrl>& urls);
     void deliverDrop();
     friend class DropRouter;
-    QStringList droppedPaths_;
+    std::vector<std::string> droppedPaths_;
     // The save dialog's starting folder, kept from one showing to the next.
-    QString saveDialogFolder_;
+    std::string saveDialogFolder_;
+    // The document's file in bytes, and EditOpeningFileName set to its readable form.
+    std::string documentPath_;
+    void showDocumentPath(const std::string& native);
 
     // Caret status (CaretStatus.cpp).
     void createStatusBar();

@@ -13,22 +13,24 @@ namespace {
 struct SplitCase {
     const char* name;
     std::vector<std::string> argv;
-    QString file;
+    std::string file;
     std::vector<std::string> qt;
 };
 
 TEST(SplitCommandLine, Table)
 {
     const SplitCase cases[] = {
-        {"no argument", {"hemlet"}, QString(), {"hemlet"}},
-        {"a plain file", {"hemlet", "a.txt"}, QStringLiteral("a.txt"), {"hemlet"}},
-        {"a file named like a Qt option", {"hemlet", "-reverse"}, QStringLiteral("-reverse"), {"hemlet"}},
-        {"double dash before the file", {"hemlet", "--", "-style"}, QStringLiteral("-style"), {"hemlet"}},
-        {"double dash alone", {"hemlet", "--"}, QString(), {"hemlet"}},
-        {"a file named double dash", {"hemlet", "--", "--"}, QStringLiteral("--"), {"hemlet"}},
-        {"later arguments go to Qt", {"hemlet", "a.txt", "-style", "fusion"}, QStringLiteral("a.txt"),
+        {"no argument", {"hemlet"}, "", {"hemlet"}},
+        {"a plain file", {"hemlet", "a.txt"}, "a.txt", {"hemlet"}},
+        {"a file named like a Qt option", {"hemlet", "-reverse"}, "-reverse", {"hemlet"}},
+        {"double dash before the file", {"hemlet", "--", "-style"}, "-style", {"hemlet"}},
+        {"double dash alone", {"hemlet", "--"}, "", {"hemlet"}},
+        {"a file named double dash", {"hemlet", "--", "--"}, "--", {"hemlet"}},
+        {"later arguments go to Qt", {"hemlet", "a.txt", "-style", "fusion"}, "a.txt",
          {"hemlet", "-style", "fusion"}},
-        {"Japanese name", {"hemlet", "日本語.txt"}, QStringLiteral("日本語.txt"), {"hemlet"}},
+        {"Japanese name", {"hemlet", "日本語.txt"}, "日本語.txt", {"hemlet"}},
+        {"Shift_JIS name kept as its bytes", {"hemlet", "sjis\x93\xfa\x96\x7b.txt"}, "sjis\x93\xfa\x96\x7b.txt",
+         {"hemlet"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,12 +17,16 @@
 #include <QTreeView>
 #include <QTranslator>
 
+#include <cstdio>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <gtest/gtest.h>
 
 #include "app/Application.h"
+#include "common/gui/NativePaths.h"
 #include "common/gui/Ui.h"
+#include "support/FileBytes.h"
 #include "support/TestFiles.h"
 
 using namespace hemlet;
@@ -193,5 +198,77 @@ TEST_F(QtTranslations, TheFileDialogKeepsTheRequestAndReadsJapanese)
         dialog.selectFile(u"new"_s);
         QMetaObject::invokeMethod(&dialog, "accept");
     });
-    EXPECT_EQ(ui.fileDialog(nullptr, request), dir.filePath(u"new.txt"_s));
+    EXPECT_EQ(ui.fileDialog(nullptr, request), nativePath(dir.filePath(u"new.txt"_s)));
+}
+
+// Qt's own dialog lists names through QString: a Shift_JIS name it is asked to
+// propose comes back as its readable form, which is mapped back to the bytes,
+// and the overwrite question it cannot ask for that name is asked for it.
+TEST_F(QtTranslations, TheDialogGivesBackTheProposedNameAsItsBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    const std::string sjisName = "sjis\x93\xfa\x96\x7b.txt";
+    FileDialogRequest request;
+    request.save = true;
+    request.title = u"保存するファイル名を入力して下さい"_s;
+    request.filters = {u"すべてのファイル (*)"_s};
+    request.directory = dir.path();
+    request.fileName = u"sjis日本.txt"_s;
+    request.nativeDirectory = folder;
+    request.nativeFileName = sjisName;
+    QtUi ui;
+
+    // Steps on the next modal windows in turn, whatever they are.
+    std::vector<std::function<void(QWidget&)>> steps;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || steps.empty())
+            return;
+        const auto step = steps.front();
+        steps.erase(steps.begin());
+        step(*modal);
+    });
+    const auto acceptDialog = [](QWidget& w) {
+        auto* dialog = qobject_cast<QFileDialog*>(&w);
+        ASSERT_NE(dialog, nullptr);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+    const auto answer = [](QMessageBox::StandardButton button, QString* text) {
+        return [button, text](QWidget& w) {
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            ASSERT_NE(box, nullptr);
+            *text = box->text();
+            box->button(button)->click();
+        };
+    };
+    timer.start();
+
+    // Not there yet: written under the bytes, nothing asked.
+    steps = {acceptDialog};
+    EXPECT_EQ(ui.fileDialog(nullptr, request), folder + "/" + sjisName);
+
+    // There: asked (in Japanese); "No" goes back to the dialog, "Yes" takes the name.
+    writeFile(folder + "/" + sjisName, "");
+    QString first, second;
+    steps = {acceptDialog, answer(QMessageBox::No, &first), acceptDialog, answer(QMessageBox::Yes, &second)};
+    EXPECT_EQ(ui.fileDialog(nullptr, request), folder + "/" + sjisName);
+    EXPECT_TRUE(first.startsWith(u"sjis日本.txt"_s)) << first.toStdString();
+    EXPECT_FALSE(first.contains(u"replace"_s)) << first.toStdString();
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(steps.empty());
+
+    // A name typed in the folder is the typed text's bytes.
+    steps = {[](QWidget& w) {
+        auto* dialog = qobject_cast<QFileDialog*>(&w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(u"日本.txt"_s);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    }};
+    EXPECT_EQ(ui.fileDialog(nullptr, request), folder + "/日本.txt");
+    // QTemporaryDir lists names through QString and cannot remove this one.
+    std::remove((folder + "/" + sjisName).c_str());
 }

@@ -1,6 +1,7 @@
 #include "support/MainFormFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 
 #include "history/gui/HistoryUnit.h"
@@ -27,7 +28,12 @@ void MainFormTest::TearDown()
 
 TMainForm& MainFormTest::makeForm(const QString& argument, bool show)
 {
-    form = std::make_unique<TMainForm>(ui, argument);
+    return makeForm(QFile::encodeName(argument).toStdString(), show);
+}
+
+TMainForm& MainFormTest::makeForm(const std::string& nativeArgument, bool show)
+{
+    form = std::make_unique<TMainForm>(ui, nativeArgument);
     form->useProgressDialog(progressDialog);
     if (show) {
         form->show();

@@ -20,6 +20,8 @@ protected:
     // Builds the window (optionally with a command-line argument), hands it
     // progressDialog when set, and shows it.
     TMainForm& makeForm(const QString& argument = QString(), bool show = true);
+    // The same with the argument as the system's bytes (a name need not be UTF-8).
+    TMainForm& makeForm(const std::string& nativeArgument, bool show = true);
     // The editor's whole text as code page 932 bytes.
     std::string text() const;
     // Replaces the text as typing would (the modified flag becomes true).

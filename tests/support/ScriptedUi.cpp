@@ -1,5 +1,7 @@
 #include "support/ScriptedUi.h"
 
+#include "common/gui/NativePaths.h"
+
 namespace hemlet::test {
 
 Answer ScriptedUi::messageBox(QWidget*, const BoxRequest& request)
@@ -18,16 +20,24 @@ Answer ScriptedUi::messageBox(QWidget*, const BoxRequest& request)
     return a;
 }
 
-std::optional<QString> ScriptedUi::fileDialog(QWidget*, const FileDialogRequest& request)
+void ScriptedUi::chooseFile(std::optional<QString> path)
+{
+    if (path)
+        files_.push_back(nativePath(*path));
+    else
+        files_.push_back(std::nullopt);
+}
+
+std::optional<std::string> ScriptedUi::fileDialog(QWidget*, const FileDialogRequest& request)
 {
     dialogs_.push_back(request);
     if (files_.empty())
         return std::nullopt;
     // Built from the plain string: g++ 12 sees a moved-from optional as maybe uninitialised.
     const bool chosen = files_.front().has_value();
-    const QString path = chosen ? *files_.front() : QString();
+    const std::string path = chosen ? *files_.front() : std::string();
     files_.pop_front();
-    return chosen ? std::optional<QString>(path) : std::nullopt;
+    return chosen ? std::optional<std::string>(path) : std::nullopt;
 }
 
 bool ScriptedUi::openWithDesktop(QWidget*, const QUrl& url)

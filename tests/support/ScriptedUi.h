@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/gui/Ui.h"
@@ -25,7 +26,9 @@ public:
     // Runs while the next box is shown (before it answers), e.g. to look at state.
     void onNextBox(std::function<void(const BoxRequest&)> f) { boxHooks_.push_back(std::move(f)); }
     // The next file dialog's result; nothing means the dialog is cancelled.
-    void chooseFile(std::optional<QString> path) { files_.push_back(std::move(path)); }
+    void chooseFile(std::optional<QString> path);
+    // The same, as the system's bytes: what a desktop dialog gives for a name that is not UTF-8.
+    void chooseNativeFile(const std::string& path) { files_.push_back(path); }
     // Makes the desktop fail (or succeed again) to open what it is handed.
     void refuseOpening(bool refuse = true) { refuseOpening_ = refuse; }
 
@@ -37,14 +40,14 @@ public:
     int pendingAnswers() const { return int(answers_.size()); }
 
     Answer messageBox(QWidget* owner, const BoxRequest& request) override;
-    std::optional<QString> fileDialog(QWidget* owner, const FileDialogRequest& request) override;
+    std::optional<std::string> fileDialog(QWidget* owner, const FileDialogRequest& request) override;
     bool openWithDesktop(QWidget* owner, const QUrl& url) override;
     QString programFolder() const override { return folder_; }
 
 private:
     std::deque<Answer> answers_;
     std::deque<std::function<void(const BoxRequest&)>> boxHooks_;
-    std::deque<std::optional<QString>> files_;
+    std::deque<std::optional<std::string>> files_;
     std::vector<RecordedBox> boxes_;
     std::vector<FileDialogRequest> dialogs_;
     std::vector<QUrl> opened_;

@@ -8,6 +8,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "common/core/file_access.h"
+#include "common/gui/NativePaths.h"
+#include "text/utf8.h"
+
 namespace hemlet {
 
 namespace {
@@ -92,7 +96,7 @@ Answer QtUi::messageBox(QWidget* owner, const BoxRequest& request)
     }
 }
 
-std::optional<QString> QtUi::fileDialog(QWidget* owner, const FileDialogRequest& request)
+std::optional<std::string> QtUi::fileDialog(QWidget* owner, const FileDialogRequest& request)
 {
     QFileDialog dialog(owner, request.title, request.directory);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -115,9 +119,27 @@ std::optional<QString> QtUi::fileDialog(QWidget* owner, const FileDialogRequest&
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedUrls().isEmpty()) {
+        // A desktop dialog that hands over URLs gives the name's own bytes.
+        const std::string bytes = nativePathOfUrl(dialog.selectedUrls().constFirst());
+        if (utf8::firstInvalid(bytes) != std::string::npos)
+            return bytes;
+        const QString chosen = QString::fromStdString(bytes);
+        const std::string native = nativeChoice(chosen, request.nativeDirectory, request.nativeFileName);
+        // Qt's own dialog saw only the readable form, which is not on disk, so
+        // it asked nothing about the file the name stands for: ask here.
+        if (request.save && request.confirmOverwrite && native != nativePath(chosen) && files::exists(native)) {
+            QMessageBox question(QMessageBox::Warning, dialog.windowTitle(),
+                                 QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                     .arg(shownPath(native).section(u'/', -1)),
+                                 QMessageBox::Yes | QMessageBox::No, owner);
+            question.setDefaultButton(QMessageBox::No);
+            if (question.exec() != QMessageBox::Yes)
+                continue;
+        }
+        return native;
+    }
+    return std::nullopt;
 }
 
 bool QtUi::openWithDesktop(QWidget*, const QUrl& url)
@@ -137,7 +159,7 @@ void openOnDesktop(Ui& ui, QWidget* owner, const QUrl& url)
 {
     if (ui.openWithDesktop(owner, url))
         return;
-    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    const QString shown = url.isLocalFile() ? shownPath(nativePathOfUrl(url)) : url.toString();
     ui.messageBox(owner, {QStringLiteral("次のファイルまたはアドレスを開けませんでした。\n\n%1\n\n"
                                          "開くソフトウェアがデスクトップに設定されていないか、起動できませんでした。")
                               .arg(shown),

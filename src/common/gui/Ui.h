@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -32,6 +33,11 @@ struct FileDialogRequest {
     int selectedFilter = 0;
     QString directory;         // empty: the dialog's own choice
     QString fileName;          // proposed name, save dialogs only
+    // The proposed folder (absolute) and name as the system stores them, when
+    // directory and fileName are their readable forms: what the dialog hands
+    // back inside that folder, or the name chosen unchanged, gets these bytes.
+    std::string nativeDirectory;
+    std::string nativeFileName;
     QString defaultSuffix;     // added to a typed name that has none
     bool confirmOverwrite = true;
 };
@@ -40,8 +46,8 @@ class Ui {
 public:
     virtual ~Ui() = default;
     virtual Answer messageBox(QWidget* owner, const BoxRequest& request) = 0;
-    // The chosen path, or nothing when the dialog was cancelled.
-    virtual std::optional<QString> fileDialog(QWidget* owner, const FileDialogRequest& request) = 0;
+    // The chosen path as the system's bytes, or nothing when the dialog was cancelled.
+    virtual std::optional<std::string> fileDialog(QWidget* owner, const FileDialogRequest& request) = 0;
     // Hands a file or address to the application the desktop associates with it;
     // false when the desktop has no opener for it or could not start one.
     virtual bool openWithDesktop(QWidget* owner, const QUrl& url) = 0;
@@ -53,7 +59,7 @@ public:
 class QtUi : public Ui {
 public:
     Answer messageBox(QWidget* owner, const BoxRequest& request) override;
-    std::optional<QString> fileDialog(QWidget* owner, const FileDialogRequest& request) override;
+    std::optional<std::string> fileDialog(QWidget* owner, const FileDialogRequest& request) override;
     bool openWithDesktop(QWidget* owner, const QUrl& url) override;
     QString programFolder() const override;
 };
