@@ -452,7 +452,7 @@ TEST_F(AboutBox, TheLinksOpenTheAddressesShownWithTheBoxAsOwner)
 // The icon installed for the desktop is the program's own icon, drawn once more.
 TEST(AboutBoxIcon, TheDesktopIconFileMatchesTheApplicationIcon)
 {
-    const QString svg = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + u"/../../data/hemlet.svg"_s;
+    const QString svg = QStringLiteral(HEMLET_SOURCE_DIR "/data/hemlet.svg");
     for (int size : {32, 64}) {
         SCOPED_TRACE(size);
         QImageReader reader(svg);
