@@ -110,8 +110,15 @@ TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
     EditOpeningFileName->setReadOnly(true);
     EditOpeningFileName->setFrame(false);
     EditOpeningFileName->setFocusPolicy(Qt::ClickFocus);
+    // The highlight colour on the button colour; a dark scheme's highlight is
+    // made light enough to read there.
+    const QPalette palette = EditOpeningFileName->palette();
+    const QColor highlight = palette.color(QPalette::Highlight);
     EditOpeningFileName->setStyleSheet(
-        QStringLiteral("QLineEdit { background: palette(button); color: palette(highlight); border: none; }"));
+        QStringLiteral("QLineEdit { background: palette(button); color: %1; border: none; }")
+            .arg(schemeTextColour(palette, highlight, highlight, QPalette::Button).name()));
+    fileNameCaption->setBuddy(EditOpeningFileName);
+    EditOpeningFileName->setAccessibleName(u"編集中ファイル名"_s);
     fileNameLayout->addWidget(EditOpeningFileName, 1);
     column->addWidget(panelFileName);
 

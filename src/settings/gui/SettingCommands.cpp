@@ -64,7 +64,7 @@ void showCount(QLabel* counter, const QString& text)
     QPalette palette = QApplication::palette(counter);
     if (bad) {
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            palette.setColor(group, QPalette::WindowText, Qt::red);
+            palette.setColor(group, QPalette::WindowText, schemeTextColour(palette, Qt::red, Qt::red));
         counter->setToolTip(u"コードページ932（Shift-JIS）で表せない文字があります：%1"_s.arg(
             QString::fromStdString(cp932::describeCodePoint(bad->codePoint))));
     } else {
