@@ -65,6 +65,7 @@ TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
     setAcceptDrops(true);
 
     MainEdit = named(new TextEditor, "MainEdit");
+    MainEdit->setAccessibleName(u"編集領域"_s);
     createActions();
     createMenus();
     settings_ = std::make_unique<SettingCommands>(ui_, this, *this,
@@ -321,6 +322,9 @@ void TMainForm::createToolBar()
     separator();
     button(ActionCheckAdd);
     button(ActionCheckDel);
+    // The page toggles show only pictures: screen readers name them by the page.
+    ToolBar->widgetForAction(ActionCheckAdd)->setAccessibleName(u"行頭・行末へ追加"_s);
+    ToolBar->widgetForAction(ActionCheckDel)->setAccessibleName(u"行頭・行末から削除"_s);
     separator();
     button(ActionThrowEditor);
     separator();
