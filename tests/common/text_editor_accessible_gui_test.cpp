@@ -58,6 +58,8 @@ TEST(TextEditorAccessible, IsTheEditorsTextInterface)
 {
     Editor e(kText);
     ASSERT_NE(e.text, nullptr);
+    // Ours, not QScintilla's own (which walks the text from its start).
+    EXPECT_NE(dynamic_cast<TextEditorAccessible*>(e.accessible), nullptr);
     EXPECT_EQ(e.accessible->role(), QAccessible::EditableText);
     EXPECT_TRUE(e.accessible->state().multiLine);
     EXPECT_EQ(e.text->characterCount(), QString::fromStdString(kText).size());
