@@ -5,8 +5,16 @@
 // Each keystroke is a key event sent to the editor followed by one pass of the
 // event loop, which paints the editor; the paint raises the editor's update
 // notification and so the status refresh, as in the running program.
+//
+// Then the same with accessibility active, as when a screen reader listens:
+// Qt then sends the editor's events (text inserted and removed, caret moved),
+// and the stand-in reader reads the line at the caret on every move, as
+// screen readers do.
+#include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +126,26 @@ Figures better(const Figures& a, const Figures& b)
     return {std::min(a.typeMs, b.typeMs), std::min(a.deleteMs, b.deleteMs), std::min(a.refreshUs, b.refreshUs)};
 }
 
+// What the stand-in screen reader heard: events, and characters of the lines read.
+long heardEvents = 0;
+long readCharacters = 0;
+long lastLength = 0;
+
+void standInReader(QAccessibleEvent* event)
+{
+    ++heardEvents;
+    if (event->type() != QAccessible::TextCaretMoved)
+        return;
+    QAccessibleInterface* accessible = event->accessibleInterface();
+    QAccessibleTextInterface* text = accessible ? accessible->textInterface() : nullptr;
+    if (!text)
+        return;
+    int start = 0, end = 0;
+    const int caret = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+    readCharacters += text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end).size();
+    lastLength = text->characterCount();  // readers ask for the length as well
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -125,8 +153,34 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // Keystrokes per measurement; the median of them is shown.
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    // Keystrokes per measurement (the median of them is shown), and whether to
+    // measure with accessibility active (it needs a platform that has
+    // accessibility, such as xcb with an accessibility bus: offscreen has none).
+    int rounds = 300;
+    bool accessible = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--accessible")
+            accessible = true;
+        else
+            rounds = std::max(1, std::atoi(argv[i]));
+    }
+    if (accessible) {
+        // Active as with a screen reader: the platform's bridge turns on once
+        // the accessibility bus answers (bench/sections/typing.sh starts one);
+        // the stand-in reader then hears the events instead of the bridge.
+        QAccessible::installUpdateHandler(standInReader);
+        QElapsedTimer waited;
+        waited.start();
+        while (!QAccessible::isActive() && waited.elapsed() < 10000) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+        if (!QAccessible::isActive()) {
+            std::printf("typing: accessibility active: not measured, accessibility did not turn on (%s platform)\n",
+                        qPrintable(QGuiApplication::platformName()));
+            return 0;
+        }
+    }
 
     std::string big = hemlet::bench::makeCorpus(1'000'000);
     const bool standIn = big.empty();
@@ -155,17 +209,23 @@ int main(int argc, char** argv)
     const std::size_t recount = hemlet::cp932::byteLength(form.MainEdit->utf8());
     const double recountMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 
-    std::printf("typing: %s text of %.1f MB\n", standIn ? "stand-in 1,000,000-line" : "1,000,000-line corpus",
-                big.size() / 1e6);
-    std::printf("typing: typed character with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, "
+    const char* const mode = accessible ? "typing: accessibility active: " : "typing: ";
+    std::printf("%s%s text of %.1f MB on the %s platform\n", mode,
+                standIn ? "stand-in 1,000,000-line" : "1,000,000-line corpus", big.size() / 1e6,
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("%styped character with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, "
                 "ratio %.2f (target at most 2: %s)\n",
-                shortText.typeMs, longText.typeMs, ratio, ratio <= 2.0 ? "met" : "missed");
-    std::printf("typing: Backspace with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, ratio %.2f\n",
-                shortText.deleteMs, longText.deleteMs, longText.deleteMs / shortText.deleteMs);
-    std::printf("typing: status refresh alone: %.1f us in 10 lines, %.1f us in 1,000,000 lines "
+                mode, shortText.typeMs, longText.typeMs, ratio, ratio <= 2.0 ? "met" : "missed");
+    std::printf("%sBackspace with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, ratio %.2f\n",
+                mode, shortText.deleteMs, longText.deleteMs, longText.deleteMs / shortText.deleteMs);
+    std::printf("%sstatus refresh alone: %.1f us in 10 lines, %.1f us in 1,000,000 lines "
                 "(a full recount of %zu bytes would take %.1f ms)\n",
-                shortText.refreshUs, longText.refreshUs, recount, recountMs);
-    std::printf("typing: medians of %d keystrokes each, the better of two passes\n", rounds);
+                mode, shortText.refreshUs, longText.refreshUs, recount, recountMs);
+    if (accessible)
+        std::printf("%sthe stand-in reader heard %ld events and read %ld characters of lines at the caret "
+                    "(text length at the last %ld)\n",
+                    mode, heardEvents, readCharacters, lastLength);
+    std::printf("%smedians of %d keystrokes each, the better of two passes\n", mode, rounds);
 
     form.setModified(false);
     return 0;

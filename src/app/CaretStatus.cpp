@@ -28,7 +28,10 @@ void TMainForm::createStatusBar()
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(QString::fromUtf8(panels[i].text));
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        label->setFixedWidth(panels[i].width);
+        // A panel grows to fit its text (large counts would be cut) but never
+        // becomes narrower than its designed width.
+        label->setMinimumWidth(panels[i].width);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         label->setAlignment(panels[i].align);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);

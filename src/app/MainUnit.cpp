@@ -70,6 +70,7 @@ TMainForm::TMainForm(Ui& ui, const std::string& argument) : ui_(ui)
     setAcceptDrops(true);
 
     MainEdit = named(new TextEditor, "MainEdit");
+    MainEdit->setAccessibleName(u"編集領域"_s);
     createActions();
     createMenus();
     settings_ = std::make_unique<SettingCommands>(ui_, this, *this,
@@ -115,8 +116,15 @@ TMainForm::TMainForm(Ui& ui, const std::string& argument) : ui_(ui)
     EditOpeningFileName->setReadOnly(true);
     EditOpeningFileName->setFrame(false);
     EditOpeningFileName->setFocusPolicy(Qt::ClickFocus);
+    // The highlight colour on the button colour; a dark scheme's highlight is
+    // made light enough to read there.
+    const QPalette palette = EditOpeningFileName->palette();
+    const QColor highlight = palette.color(QPalette::Highlight);
     EditOpeningFileName->setStyleSheet(
-        QStringLiteral("QLineEdit { background: palette(button); color: palette(highlight); border: none; }"));
+        QStringLiteral("QLineEdit { background: palette(button); color: %1; border: none; }")
+            .arg(schemeTextColour(palette, highlight, highlight, QPalette::Button).name()));
+    fileNameCaption->setBuddy(EditOpeningFileName);
+    EditOpeningFileName->setAccessibleName(u"編集中ファイル名"_s);
     fileNameLayout->addWidget(EditOpeningFileName, 1);
     column->addWidget(panelFileName);
 
@@ -320,6 +328,9 @@ void TMainForm::createToolBar()
     separator();
     button(ActionCheckAdd);
     button(ActionCheckDel);
+    // The page toggles show only pictures: screen readers name them by the page.
+    ToolBar->widgetForAction(ActionCheckAdd)->setAccessibleName(u"行頭・行末へ追加"_s);
+    ToolBar->widgetForAction(ActionCheckDel)->setAccessibleName(u"行頭・行末から削除"_s);
     separator();
     button(ActionThrowEditor);
     separator();

@@ -32,10 +32,12 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
     return named(new QLabel(text, parent), name);
 }
 
-void colour(QLabel* l, const QColor& c)
+// The designed colour in a light scheme; in a dark one `dark` (by default the
+// designed hue) made light enough to read on the window colour.
+void colour(QLabel* l, const QColor& designed, const QColor& dark = QColor())
 {
     QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, c);
+    palette.setColor(QPalette::WindowText, schemeTextColour(palette, designed, dark.isValid() ? dark : designed));
     l->setPalette(palette);
 }
 
@@ -46,7 +48,7 @@ ClickableLabel* link(QWidget* parent, const char* name, const QString& address)
     QFont font = interfaceFont(16);
     font.setUnderline(true);
     l->setFont(font);
-    colour(l, Qt::blue);
+    colour(l, Qt::blue, l->palette().color(QPalette::Link));
     l->setCursor(Qt::PointingHandCursor);
     return l;
 }

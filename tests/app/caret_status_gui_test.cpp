@@ -92,6 +92,40 @@ TEST_F(CaretStatus, ShowsTheCaretAndTheSizeOfTheText)
     }
 }
 
+// Large counts must not be cut: the panels grow to their text, and go back to
+// their designed widths (never narrower) for short texts.
+TEST_F(CaretStatus, PanelsGrowToFitLargeCountsButNotBelowTheirDesignedWidths)
+{
+    const int designed[] = {100, 140, 50};
+    makeForm();
+    const auto fits = [](QLabel* panel) {
+        return panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text());
+    };
+    place("ab\r\n", 0, 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form->StatusPanels[i]->width(), designed[i]) << i;
+
+    // 300,000 lines of 75 bytes, the caret on the last line after 73 bytes.
+    std::string big;
+    for (int i = 0; i < 300000; ++i)
+        big += std::string(73, 'x') + "\r\n";
+    place(big, big.size() - 2, big.size() - 2);
+    QApplication::processEvents();  // the status bar's layout follows its panels' new texts
+    EXPECT_EQ(panel(0), "300000行 74桁");
+    EXPECT_EQ(panel(1), "全300000行 22500000文字");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fits(form->StatusPanels[i])) << form->StatusPanels[i]->width();
+        EXPECT_GE(form->StatusPanels[i]->width(), designed[i]);
+    }
+    EXPECT_GT(form->StatusPanels[1]->width(), designed[1]);
+
+    place("ab\r\n", 0, 0);
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form->StatusPanels[i]->width(), designed[i]) << i;
+}
+
 TEST_F(CaretStatus, TheFirstRefreshHappensWhileTheWindowIsBuilt)
 {
     // Not shown: no notification from the editor yet, only the constructor's refresh.

@@ -1,6 +1,5 @@
 #include "common/gui/TextEditor.h"
 
-#include <QAccessibleWidget>
 #include <QFont>
 #include <QFontDatabase>
 #include <QInputMethodEvent>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/gui/TextEditorAccessible.h"
 #include "text/line_breaks.h"
 
 namespace hemlet {
@@ -59,9 +59,6 @@ bool startsLine(std::string_view text, std::size_t pos)
     return pos == 0 || text[pos - 1] == '\n';
 }
 
-// QScintilla's own accessible for its editor turns every caret move into a walk
-// over the text from its start (for a character offset), so a long text would
-// crawl; the editor is offered to assistive technology as a plain widget.
 // QScintilla hands a font's family to the editing core as Latin-1 text, so a
 // Japanese family name arrives garbled and the core measures with one font while
 // glyphs come from another: carets, clicks and tabs land in the wrong places.
@@ -79,20 +76,15 @@ QString editorFontFamily()
     return fixed == QLatin1String(fixed.toLatin1()) ? fixed : QStringLiteral("monospace");
 }
 
-QAccessibleInterface* plainEditorAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(TextEditor::staticMetaObject.className()) && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
-    return nullptr;
-}
-
 }  // namespace
 
 TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
 {
-    // Installed after QScintilla's factory, so asked first.
-    static const bool plainAccessible = (QAccessible::installFactory(plainEditorAccessible), true);
-    Q_UNUSED(plainAccessible);
+    // QScintilla's own accessible turns every caret move into a walk over the
+    // text from its start (for a character offset); this one maps offsets
+    // through a line index. Installed after QScintilla's factory, so asked first.
+    static const bool accessible = (QAccessible::installFactory(TextEditorAccessible::factory), true);
+    Q_UNUSED(accessible);
 
     // A document without style bytes: plain text has no lexer, and the styles
     // would cost one byte per byte of text (the option is fixed at creation).
@@ -169,6 +161,7 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
                     emit textModified(position, piece, false);
                 }
             });
+    TextEditorAccessible::reportChanges(this);
 }
 
 void TextEditor::inputMethodEvent(QInputMethodEvent* event)

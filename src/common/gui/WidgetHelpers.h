@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QLatin1String>
+#include <QPalette>
 
 class QAction;
 class QPushButton;
@@ -27,5 +28,21 @@ QFrame* separatorLine(QFrame::Shape shape);
 // Makes a push button stand for a command, as the run buttons do: it follows
 // the command's enabled and visible state and its hint, and a click triggers it.
 void makeButtonFollowCommand(QPushButton* button, QAction* command);
+
+// Colours of a light or a dark scheme. The windows' designed colours are
+// kept on a light window colour; on a dark one they would be nearly invisible,
+// so a colour of the same meaning is made light enough to read.
+// WCAG 2 contrast ratio of two colours, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+// Whether the palette's window colour is dark: a dark colour scheme.
+bool isDarkScheme(const QPalette& palette);
+// `wanted` when it reaches `ratio` against `background` (4.5 is WCAG AA for
+// text); otherwise the same hue made lighter (on a dark background) or darker
+// until it does.
+QColor legibleOn(const QColor& wanted, const QColor& background, double ratio = 4.5);
+// A text colour: `designed` in a light scheme; in a dark one `dark` (a palette
+// colour of the same meaning, or `designed` itself), made legible on `background`.
+QColor schemeTextColour(const QPalette& palette, const QColor& designed, const QColor& dark,
+                        QPalette::ColorRole background = QPalette::Window);
 
 }  // namespace hemlet

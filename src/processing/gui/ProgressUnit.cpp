@@ -66,7 +66,7 @@ TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
         "LabelSpeedAnnounce");
     LabelSpeedAnnounce->setGeometry(16, 40, 403, 12);
     QPalette maroon = LabelSpeedAnnounce->palette();
-    maroon.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    maroon.setColor(QPalette::WindowText, schemeTextColour(maroon, QColor(0x80, 0, 0), QColor(0x80, 0, 0)));
     LabelSpeedAnnounce->setPalette(maroon);
     LabelSpeedAnnounce->hide();
 

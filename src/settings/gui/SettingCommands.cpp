@@ -65,7 +65,7 @@ void showCount(QLabel* counter, const QString& text)
     QPalette palette = QApplication::palette(counter);
     if (bad) {
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            palette.setColor(group, QPalette::WindowText, Qt::red);
+            palette.setColor(group, QPalette::WindowText, schemeTextColour(palette, Qt::red, Qt::red));
         counter->setToolTip(u"コードページ932（Shift-JIS）で表せない文字があります：%1"_s.arg(
             QString::fromStdString(cp932::describeCodePoint(bad->codePoint))));
     } else {
@@ -194,6 +194,7 @@ SettingSide buildSide(const SideNames& n)
         s.countField = named(new QLineEdit, n.countField);
         s.countField->setFixedWidth(36);
         s.countField->setToolTip(u"（※文字数は半角を基準に考えるので注意）"_s);
+        s.countField->setAccessibleName(s.where + u"から削除 指定文字数"_s);
         s.label = named(new QLabel(u"文字"_s), n.label);
         s.byString = named(new QRadioButton(u"該当文字："_s), n.byString);
         s.byString->setToolTip(s.where + u"に該当文字が存在したら、その文字を削除します。"_s);
@@ -206,6 +207,14 @@ SettingSide buildSide(const SideNames& n)
     s.field = named(new QLineEdit, n.field);
     // A history entry of any length fits whole (Qt's default cuts at 32,767).
     s.field->setMaxLength(INT_MAX);
+    // Named by the side and the caption in front of the field (a radio button
+    // on the deletion page, which cannot be a buddy).
+    if (deletes) {
+        s.field->setAccessibleName(s.where + u"から削除 該当文字"_s);
+    } else {
+        s.label->setBuddy(s.field);
+        s.field->setAccessibleName(s.where + u"へ追加 追加文字列"_s);
+    }
     s.counter = byteCounter(n.counter);
     s.unit = unitLabel(n.unit);
     s.history = named(new QPushButton(n.head ? u"履歴(&1)"_s : u"履歴(&2)"_s), n.history);

@@ -1,0 +1,84 @@
+// The main window as a screen reader sees it through QAccessible: every
+// control has a name, the one its visible label gives, and the editor's text
+// can be read around the caret.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "common/gui/TextEditor.h"
+#include "support/MainFormFixture.h"
+
+using namespace hemlet;
+using namespace hemlet::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Accessibility = MainFormTest;
+
+QString nameOf(QObject* object)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible ? accessible->text(QAccessible::Name) : u"(none)"_s;
+}
+
+TEST_F(Accessibility, FieldsAndPageTogglesAreNamedByTheirLabels)
+{
+    auto& f = makeForm();
+    const struct {
+        QWidget* widget;
+        QString name;
+    } named[] = {
+        {f.EditAddLeft, u"行頭へ追加 追加文字列"_s},
+        {f.EditAddRight, u"行末へ追加 追加文字列"_s},
+        {f.EditDelStringLeft, u"行頭から削除 該当文字"_s},
+        {f.EditDelStringRight, u"行末から削除 該当文字"_s},
+        {f.EditDelNumLeft, u"行頭から削除 指定文字数"_s},
+        {f.EditDelNumRight, u"行末から削除 指定文字数"_s},
+        {f.EditOpeningFileName, u"編集中ファイル名"_s},
+        {f.MainEdit, u"編集領域"_s},
+        {f.ToolBar->widgetForAction(f.ActionCheckAdd), u"行頭・行末へ追加"_s},
+        {f.ToolBar->widgetForAction(f.ActionCheckDel), u"行頭・行末から削除"_s},
+    };
+    for (const auto& n : named) {
+        SCOPED_TRACE(n.widget->objectName().toStdString());
+        EXPECT_EQ(nameOf(n.widget), n.name);
+    }
+    // No control of the window is left without a name.
+    for (QWidget* w : f.findChildren<QWidget*>()) {
+        if (!(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)) || !w->isVisibleTo(&f))
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_FALSE(nameOf(w).trimmed().isEmpty());
+    }
+}
+
+TEST_F(Accessibility, EditorTextIsReadAroundTheCaret)
+{
+    auto& f = makeForm();
+    // Code page 932: "１行目", "二行目 です", "三".
+    f.MainEdit->setBytes("\x82\x50\x8d\x73\x96\xda\r\n\x93\xf1\x8d\x73\x96\xda \x82\xc5\x82\xb7\r\n\x8e\x4f");
+    const long second = f.MainEdit->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1UL);
+    f.MainEdit->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(second + 3 * 3));
+    QApplication::processEvents();
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(f.MainEdit);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTextInterface* text = accessible->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"編集領域"_s);
+    EXPECT_EQ(text->characterCount(), 14);
+    const int caret = text->cursorPosition();
+    EXPECT_EQ(caret, 8);
+    int start = -1, end = -1;
+    EXPECT_EQ(text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end), u"二行目 です\r\n"_s);
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(text->textAtOffset(caret, QAccessible::CharBoundary, &start, &end), u" "_s);
+    EXPECT_EQ(text->textBeforeOffset(caret, QAccessible::LineBoundary, &start, &end), u"１行目\r\n"_s);
+    EXPECT_EQ(text->textAfterOffset(caret, QAccessible::LineBoundary, &start, &end), u"三"_s);
+}
+
+}  // namespace
