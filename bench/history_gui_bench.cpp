@@ -37,7 +37,7 @@ public:
         std::fprintf(stderr, "history: unexpected box: %s\n", request.text.toUtf8().constData());
         return request.defaultButton;
     }
-    std::optional<QString> fileDialog(QWidget*, const hemlet::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> fileDialog(QWidget*, const hemlet::FileDialogRequest&) override { return std::nullopt; }
     bool openWithDesktop(QWidget*, const QUrl&) override { return true; }
     QString programFolder() const override { return folder_; }
     int boxes = 0;
