@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Typing in the editor: the time of a typed character with its status refresh
-# in the 1,000,000-line corpus and in a ten-line text (target: the ratio at most 2).
+# in the 1,000,000-line corpus and in a ten-line text (target: the ratio at most 2),
+# and at the end of a single line of 1 MB (target under 50 ms).
 # Sourced by bench/run; also runs alone: bench/sections/typing.sh [BUILD_DIR]
 
 section_typing() {  # BUILD_DIR [CORPUS_FILE, unused: the benchmark makes its text in memory]
