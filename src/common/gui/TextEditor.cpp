@@ -163,7 +163,10 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
                 // QScintilla's signal cuts positions to int. Within the length
                 // limit they stay below 2^32, so their low 32 bits are the whole.
                 const qint64 position = std::uint32_t(shortPosition);
-                const qint64 length = std::uint32_t(shortLength);
+                qint64 length = std::uint32_t(shortLength);
+                // Only a deletion of a whole text of exactly 4 GiB reads 0; no empty one is told.
+                if (length == 0 && (type & SC_MOD_BEFOREDELETE))
+                    length = qint64(1) << 32;
                 if (type & SC_MOD_INSERTCHECK) {
                     // The program's own insertions were measured before they began.
                     if (countedPiece_)
