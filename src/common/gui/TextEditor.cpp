@@ -54,6 +54,18 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t lim
     return i;
 }
 
+// Where a piece of code page 932 bytes without a line feed may end, near its
+// end: a text without breaks would otherwise go in as one UTF-8 copy of itself.
+// A byte that cannot lead ends a character; the lead bytes after it pair up
+// (each of them can trail).
+std::size_t pieceEnd(std::string_view bytes)
+{
+    std::size_t leads = 0;
+    while (leads < bytes.size() && cp932::isLeadByte(static_cast<unsigned char>(bytes[bytes.size() - 1 - leads])))
+        ++leads;
+    return bytes.size() - leads % 2;
+}
+
 bool startsLine(std::string_view text, std::size_t pos)
 {
     return pos == 0 || text[pos - 1] == '\n';
@@ -239,7 +251,7 @@ void TextEditor::setBytes(std::string_view bytes)
         std::size_t cut = bytes.size();
         if (cut > kPiece) {
             const std::size_t feed = bytes.rfind('\n', kPiece - 1);
-            cut = feed == std::string_view::npos ? bytes.size() : feed + 1;
+            cut = feed == std::string_view::npos ? pieceEnd(bytes.substr(0, kPiece)) : feed + 1;
         }
         piece.clear();
         cp932::appendUtf8(bytes.substr(0, cut), piece);
