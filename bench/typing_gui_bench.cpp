@@ -1,6 +1,7 @@
 // The time of a typed character with its status refresh, in the 1,000,000-line
 // corpus and in a ten-line text: typing in a long text must feel like typing in
-// a short one (target: the ratio at most 2).
+// a short one (target: the ratio at most 2). Then a typed character at the end
+// of a single line of 32 KB and of 1 MB (target under 50 ms).
 //
 // Each keystroke is a key event sent to the editor followed by one pass of the
 // event loop, which paints the editor; the paint raises the editor's update
@@ -121,6 +122,43 @@ Figures measure(hemlet::TMainForm& form, const std::string& text, int rounds)
     return {median(typed), median(deleted), median(refresh)};
 }
 
+// A typed character at the end of one line of `length` bytes (words of
+// letters, a double-byte character now and then), the only line of the text.
+// Its pieces do not repeat, as in a real text: the editor's cache of measured
+// pieces would otherwise make it look fast.
+double longLineTypeMs(hemlet::TMainForm& form, std::size_t length, int rounds)
+{
+    std::string line;
+    line.reserve(length);
+    std::uint64_t state = 932;
+    while (line.size() + 2 <= length) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const unsigned pick = unsigned(state >> 40) % 40;
+        if (pick < 26)
+            line += char('a' + pick);
+        else if (pick < 32)
+            line += ' ';
+        else
+            line += "\x82\xa0";
+    }
+    hemlet::TextEditor* edit = form.MainEdit;
+    edit->setBytes(line);
+    edit->SendScintilla(Sci::SCI_DOCUMENTEND);
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        sendKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QApplication::processEvents();
+    }
+    std::vector<double> typed;
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = Clock::now();
+        sendKey(edit, Qt::Key_X, QStringLiteral("x"));
+        QApplication::processEvents();
+        typed.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return median(typed);
+}
+
 Figures better(const Figures& a, const Figures& b)
 {
     return {std::min(a.typeMs, b.typeMs), std::min(a.deleteMs, b.deleteMs), std::min(a.refreshUs, b.refreshUs)};
@@ -226,6 +264,18 @@ int main(int argc, char** argv)
                     "(text length at the last %ld)\n",
                     mode, heardEvents, readCharacters, lastLength);
     std::printf("%smedians of %d keystrokes each, the better of two passes\n", mode, rounds);
+
+    // Few keystrokes: each one in a long line may take most of a second.
+    const int longRounds = std::min(rounds, 15);
+    for (const std::size_t length : {std::size_t(32) << 10, std::size_t(1) << 20}) {
+        const double ms = longLineTypeMs(form, length, longRounds);
+        if (length == std::size_t(1) << 20)
+            std::printf("typing: typed character at the end of a single line of 1 MB: %.1f ms (target under 50 ms: %s; "
+                        "when missed, the window shows its long-line notice)\n",
+                        ms, ms < 50.0 ? "met" : "missed");
+        else
+            std::printf("typing: typed character at the end of a single line of %zu KB: %.1f ms\n", length >> 10, ms);
+    }
 
     form.setModified(false);
     return 0;

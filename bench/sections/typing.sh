@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Typing in the editor: the time of a typed character with its status refresh,
+# Typing in the editor: the time of a typed character with its status refresh
 # in the 1,000,000-line corpus and in a ten-line text (target: the ratio at most 2),
-# then the same with accessibility active.
+# at the end of a single line of 1 MB (target under 50 ms), then the same with
+# accessibility active.
 # Sourced by bench/run; also runs alone: bench/sections/typing.sh [BUILD_DIR]
 
 section_typing() {  # BUILD_DIR [CORPUS_FILE, unused: the benchmark makes its text in memory]

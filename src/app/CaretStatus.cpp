@@ -3,7 +3,10 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "app/MainUnit.h"
 #include "common/gui/TextEditor.h"
@@ -43,6 +46,48 @@ void TMainForm::createStatusBar()
 void TMainForm::connectCaretStatus()
 {
     wire(MainEdit, &TextEditor::selectionOrTextChanged, [this] { MainEditSelectionChange(MainEdit); });
+    // The box comes once the refused edit is over: the editor is in the middle
+    // of it when it refuses, and a paste over several selections refuses each.
+    connect(MainEdit, &TextEditor::lengthLimitRefused, this, [this] {
+        if (std::exchange(limitBoxPending_, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                limitBoxPending_ = false;
+                runGuarded(ui_, this, [this] {
+                    ui_.messageBox(this, {u"編集できるのは %1 バイトまでです。\n\nこの入力は取り消しました。"_s.arg(
+                                              MainEdit->lengthLimit()),
+                                          u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+                });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TMainForm::showTextNotice(const QString& longLines)
+{
+    longLineNotice_ = longLines;
+    StatusPanels[2]->setText(longLineNotice_);
+    StatusPanels[2]->setToolTip(longLineNotice_);
+}
+
+void TMainForm::noteLongLines(std::string_view bytes)
+{
+    // The editor lays out a whole line again at every keystroke in it (Qt's
+    // text layout): about 50 ms at 32 KB and one to two seconds at 1 MB on
+    // our machines, and none of its layout, position-cache or drawing
+    // settings changes that much. A person who opens such a file is told why.
+    constexpr std::size_t kSlowLine = std::size_t(32) << 10;
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const void* feed = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
+        const std::size_t end = feed ? std::size_t(static_cast<const char*>(feed) - bytes.data()) : bytes.size();
+        const std::size_t crBefore = end > start && bytes[end - 1] == '\r' ? 1 : 0;
+        longest = std::max(longest, end - start - crBefore);
+        start = end + 1;
+    }
+    showTextNotice(longest >= kSlowLine ? u"最長%1バイトの行があり、入力や表示が遅くなります"_s.arg(longest) : QString());
 }
 
 void TMainForm::UpdateStatusBar()
@@ -64,7 +109,7 @@ void TMainForm::UpdateStatusBar()
     const TextTally& tally = MainEdit->tally();
     StatusPanels[0]->setText(u"%1行 %2桁"_s.arg(line + 1).arg(column));
     StatusPanels[1]->setText(u"全%1行 %2文字"_s.arg(tally.lines()).arg(tally.bytes()));
-    StatusPanels[2]->setText(QString());
+    StatusPanels[2]->setText(longLineNotice_);
     CaretLineNumber = static_cast<std::int32_t>(line + 1);
 }
 

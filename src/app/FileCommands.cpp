@@ -210,6 +210,7 @@ void TMainForm::ActionNewExecute(QObject*)
     if (!QuerySaveChanges())
         return;
     MainEdit->setBytes({});
+    noteLongLines({});
     setModified(false);
     showDocumentPath({});
 }
@@ -221,14 +222,37 @@ void TMainForm::LoadDocument(const QString& path)
 
 void TMainForm::LoadDocument(const std::string& native)
 {
+    // A file too large for the editing area is refused before it is read,
+    // and the text stays as it was: a cut-off load would be lost on saving.
+    // Its breaks count 2 bytes each, as it would be saved: a file within the
+    // limit by its size may pass it that way, which only a count can tell.
+    const std::int64_t limit = MainEdit->lengthLimit();
+    const std::optional<std::uint64_t> size = files::sizeOf(native);
+    if (size && *size > std::uint64_t(limit)) {
+        refuseTooLarge(shownPath(native));
+        return;
+    }
     std::optional<std::string> bytes = files::readWhole(native);
     if (!bytes)
         throw HemletError(u"ファイル %1 は開けません"_s.arg(shownPath(native)));
+    if (std::int64_t(bytes->size()) > limit
+        || (std::int64_t(bytes->size()) > limit / 2 && TextEditor::lengthOf(*bytes) > limit)) {
+        refuseTooLarge(shownPath(native));
+        return;
+    }
     MainEdit->setBytes(*bytes);
+    noteLongLines(*bytes);
     showDocumentPath(native);
     UpdateStatusBar();
     setModified(false);
     BakcupEdit = std::move(*bytes);
+}
+
+void TMainForm::refuseTooLarge(const QString& path)
+{
+    ui_.messageBox(this, {u"ファイル %1 は大きすぎるため開けません。\n\n編集できるのは %2 バイトまでです。"_s.arg(path).arg(
+                              MainEdit->lengthLimit()),
+                          u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
 }
 
 void TMainForm::ActionOpenExecute(QObject*)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "common/gui/Ui.h"
 #include "settings/gui/SettingPages.h"
@@ -186,10 +187,20 @@ private:
     // The document's file in bytes, and EditOpeningFileName set to its readable form.
     std::string documentPath_;
     void showDocumentPath(const std::string& native);
+    // Says a file passes the editing area's length limit (nothing was loaded).
+    void refuseTooLarge(const QString& path);
 
     // Caret status (CaretStatus.cpp).
     void createStatusBar();
     void connectCaretStatus();
+    // The third panel's notice about the text: a line so long that the editor
+    // slows down (empty when none is).
+    void showTextNotice(const QString& longLines);
+    // At a load: the notice when a line of the text is long enough to slow the editor down.
+    void noteLongLines(std::string_view bytes);
+    QString longLineNotice_;
+    // A refused edit's box waits for the edit to end; one box for one edit.
+    bool limitBoxPending_ = false;
 
     Ui& ui_;
     TProgressForm* progress_ = nullptr;

@@ -140,3 +140,29 @@ TEST(TextEditorLines, LinesPutBackWithinATextKeepWhatIsAroundThem)
 }
 
 }  // namespace
+
+// A text without line feeds goes in in pieces too, each ending between characters.
+TEST(TextEditorLines, ALongTextWithoutLineFeedsComesInWhole)
+{
+    const std::size_t size = (std::size_t(4) << 20) * 2 + 3;
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"pairs after one single byte", "a" + [&] {
+             std::string t;
+             while (t.size() + 2 < size)
+                 t += "\x82\xa0";
+             return t;
+         }()},
+        {"lead bytes only, pairing among themselves", std::string(size, '\x82')},
+        {"a CR before a piece's end", std::string((std::size_t(4) << 20) - 1, 'a') + "\r\nb" + std::string(size, '\xe0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextEditor editor;
+        editor.setBytes(c.text);
+        EXPECT_TRUE(textOf(editor) == c.text);
+        EXPECT_EQ(editor.tally().bytes(), TextEditor::lengthOf(c.text));
+    }
+}

@@ -44,6 +44,14 @@ std::optional<std::string> readWhole(const std::string& path, int* error)
     return bytes;
 }
 
+std::optional<std::uint64_t> sizeOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return std::uint64_t(st.st_size);
+}
+
 std::optional<unsigned> permissions(const std::string& path)
 {
     struct stat st {};

@@ -3,6 +3,7 @@
 // permission bits, and writes that go through every interruption.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ namespace hemlet::files {
 // opened or read: missing, no access, a folder, a device or a pipe. Then *error
 // (if given) holds the errno value.
 std::optional<std::string> readWhole(const std::string& path, int* error = nullptr);
+
+// The size in bytes of the regular file at path (links followed); nothing
+// when it is missing or not a regular file.
+std::optional<std::uint64_t> sizeOf(const std::string& path);
 
 // The permission bits (07777) of what stands at path, links followed, when it is
 // there and is not a folder; nothing otherwise.

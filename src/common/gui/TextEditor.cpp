@@ -54,6 +54,18 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t lim
     return i;
 }
 
+// Where a piece of code page 932 bytes without a line feed may end, near its
+// end: a text without breaks would otherwise go in as one UTF-8 copy of itself.
+// A byte that cannot lead ends a character; the lead bytes after it pair up
+// (each of them can trail).
+std::size_t pieceEnd(std::string_view bytes)
+{
+    std::size_t leads = 0;
+    while (leads < bytes.size() && cp932::isLeadByte(static_cast<unsigned char>(bytes[bytes.size() - 1 - leads])))
+        ++leads;
+    return bytes.size() - leads % 2;
+}
+
 bool startsLine(std::string_view text, std::size_t pos)
 {
     return pos == 0 || text[pos - 1] == '\n';
@@ -87,10 +99,12 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
     Q_UNUSED(accessible);
 
     // A document without style bytes: plain text has no lexer, and the styles
-    // would cost one byte per byte of text (the option is fixed at creation).
+    // would cost one byte per byte of text (the options are fixed at creation).
+    // Its positions are 64-bit: within the length limit the UTF-8 reaches 4 GiB,
+    // where 32-bit line starts would turn negative.
     // Set first: the code page and line-break mode belong to the document.
-    void* const plain = reinterpret_cast<void*>(
-        SendScintilla(SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE)));
+    void* const plain = reinterpret_cast<void*>(SendScintilla(
+        SCI_CREATEDOCUMENT, 0UL, static_cast<long>(SC_DOCUMENTOPTION_STYLES_NONE | SC_DOCUMENTOPTION_TEXT_LARGE)));
     SendScintilla(SCI_SETDOCPOINTER, 0UL, plain);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, plain);  // the editor holds it now
 
@@ -133,6 +147,7 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
 
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         settleInsertion();
+        deletedBefore_.reset();
         if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
             emit selectionOrTextChanged();
     });
@@ -142,17 +157,54 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
     // keystroke and every line a run replaces would cost time growing with the
     // text. Before an insertion its text is not given, so it is read once it
     // is in the buffer: at the next change or when the tally is asked for.
-    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
+    // The insertion check lets typing, a paste or a drop be refused whole when
+    // the text would pass the length limit.
+    SendScintilla(SCI_SETMODEVENTMASK,
+                  static_cast<unsigned long>(SC_MOD_INSERTCHECK | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            [this](int shortPosition, int type, const char*, int shortLength, int, int, int, int, int, int) {
                 settleInsertion();
-                if (type & SC_MOD_BEFOREINSERT) {
+                // QScintilla's signal cuts positions to int. Within the length
+                // limit they stay below 2^32, so their low 32 bits are the whole.
+                const qint64 position = std::uint32_t(shortPosition);
+                qint64 length = std::uint32_t(shortLength);
+                // Only a deletion of a whole text of exactly 4 GiB reads 0; no empty one is told.
+                if (length == 0 && (type & SC_MOD_BEFOREDELETE))
+                    length = qint64(1) << 32;
+                if (type & SC_MOD_INSERTCHECK) {
+                    // The program's own insertions were measured before they began.
+                    if (countedPiece_)
+                        return;
+                    // The text to come is not given here, only its UTF-8
+                    // length, which is never less than its code page 932 bytes
+                    // (the editor makes pasted and typed breaks CR LF): near
+                    // the limit, text that would just fit may be refused.
+                    if (!fitsLimit(length)) {
+                        // Typing or pasting over a selection deleted it first:
+                        // what goes in instead is what was there.
+                        std::string instead;
+                        if (deletedBefore_ && deletedBefore_->position == position)
+                            instead = std::move(deletedBefore_->utf8);
+                        deletedBefore_.reset();
+                        SendScintilla(SCI_CHANGEINSERTION, static_cast<unsigned long>(instead.size()), instead.c_str());
+                        emit lengthLimitRefused();
+                    }
+                } else if (type & SC_MOD_BEFOREINSERT) {
+                    deletedBefore_.reset();
+                    // An insertion refused whole changes nothing.
+                    if (length == 0)
+                        return;
                     modified_ = true;
                     pendingInsertion_ = Insertion{position, length, countedPiece_};
                     countedPiece_.reset();
                 } else if (type & SC_MOD_BEFOREDELETE) {
                     modified_ = true;
                     const std::string_view piece = range(position, length);
+                    // Kept until the edit is over, for an insertion refused after it.
+                    if (length <= kKeptDeletion && !countedPiece_)
+                        deletedBefore_ = Deletion{position, std::string(piece)};
+                    else
+                        deletedBefore_.reset();
                     // All of it going leaves nothing to count: no need to read it.
                     if (position == 0 && length == SendScintilla(SCI_GETLENGTH))
                         tally_ = TextTally();
@@ -192,7 +244,7 @@ void TextEditor::setBytes(std::string_view bytes)
         std::size_t cut = bytes.size();
         if (cut > kPiece) {
             const std::size_t feed = bytes.rfind('\n', kPiece - 1);
-            cut = feed == std::string_view::npos ? bytes.size() : feed + 1;
+            cut = feed == std::string_view::npos ? pieceEnd(bytes.substr(0, kPiece)) : feed + 1;
         }
         piece.clear();
         cp932::appendUtf8(bytes.substr(0, cut), piece);
@@ -331,6 +383,12 @@ void TextEditor::insertUtf8(qint64 position, std::string_view utf8, std::string_
     countedPiece_ = TextTally::pieceOfCp932(cp932Bytes);
     replaceUtf8(position, position, utf8);
     countedPiece_.reset();
+}
+
+std::int64_t TextEditor::lengthOf(std::string_view cp932Bytes)
+{
+    const TextTally::Piece piece = TextTally::pieceOfCp932(cp932Bytes);
+    return piece.content + 2 * (piece.returns + piece.feeds - piece.pairs);
 }
 
 void TextEditor::forgetUndo()

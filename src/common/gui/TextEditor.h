@@ -7,6 +7,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,18 @@ public:
     // The text's code page 932 size and lines, kept up to date edit by edit.
     const TextTally& tally();
 
+    // The editing area holds at most this many bytes of code page 932, counted
+    // as the tally counts them (each line break 2, as it is saved). Within it
+    // the editor's UTF-8 (at most 4 bytes for each byte) stays addressable.
+    static constexpr std::int64_t kLengthLimit = 1073741824;
+    std::int64_t lengthLimit() const { return lengthLimit_; }
+    // A smaller limit, for tests that must not allocate a gigabyte.
+    void setLengthLimit(std::int64_t limit) { lengthLimit_ = limit; }
+    // The size of code page 932 bytes as the tally counts them.
+    static std::int64_t lengthOf(std::string_view cp932Bytes);
+    // True when the text, grown by `added` bytes (as the tally counts them), stays within the limit.
+    bool fitsLimit(std::int64_t added) { return tally().bytes() + added <= lengthLimit_; }
+
     // QScintilla's own change signals (textChanged, linesChanged) stay silent:
     // the editor takes only the notifications that come before a change (see the
     // constructor). These two signals tell every change.
@@ -93,6 +106,9 @@ signals:
     // they are in the buffer, at the latest before the next change, the next
     // selectionOrTextChanged or the next reading of the tally.
     void textModified(qint64 position, std::string_view utf8, bool inserted);
+    // Typing, a paste or a drop was refused whole: the text would have passed
+    // the length limit. Raised during the edit; a box belongs after it.
+    void lengthLimitRefused();
 
 protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -106,6 +122,7 @@ private:
     int byteAt(qint64 position) const;
 
     bool modified_ = false;
+    std::int64_t lengthLimit_ = kLengthLimit;
     // While an input method composes: the modified flag before it began, to put
     // back when the composition is given up (its shown text was never the person's).
     std::optional<bool> modifiedBeforeComposition_;
@@ -117,6 +134,14 @@ private:
     };
     std::optional<Insertion> pendingInsertion_;
     std::optional<TextTally::Piece> countedPiece_;
+    // The last deletion of the edit under way, when small enough to keep: an
+    // insertion refused in its place (typing over a selection) puts it back.
+    static constexpr qint64 kKeptDeletion = qint64(16) << 20;
+    struct Deletion {
+        qint64 position;
+        std::string utf8;
+    };
+    std::optional<Deletion> deletedBefore_;
 };
 
 }  // namespace hemlet

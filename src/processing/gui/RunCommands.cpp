@@ -285,6 +285,17 @@ void RunCommands::runLines(TextEditor::TakenLines& lines, long last, const QStri
         sink.emplace(*progress);
     std::string out;
     const RunOutcome outcome = engine(sliceOf(lines), out, sink ? &*sink : nullptr);
+    // A result that would pass the length limit is not put back: the text
+    // stays as it was. Runs add to lines and drop lines but leave the kind of
+    // each break, so the bytes' difference is the text's growth.
+    if (outcome.changed && !editor_.fitsLimit(std::int64_t(out.size()) - std::int64_t(lines.bytes.size()))) {
+        if (progress)
+            progress->progressEnd();
+        ui_.messageBox(owner_, {u"実行すると編集できる %1 バイトを超えるため、実行を取り消しました。"_s.arg(
+                                    editor_.lengthLimit()),
+                                u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+        return;
+    }
     if (outcome.changed) {
         // A run is not undoable.
         editor_.putLinesBack(lines, out);
