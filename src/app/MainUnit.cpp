@@ -69,8 +69,14 @@ TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
     createMenus();
     settings_ = std::make_unique<SettingCommands>(ui_, this, *this,
                                                 PageCommands{ActionDoAdds, ActionDoDels, ActionCheckAdd, ActionCheckDel});
+    // The caret line as the status bar shows it, brought up to date first: a
+    // run started before the editor's next paint must not take an older line.
     runs_ = std::make_unique<RunCommands>(
-        ui_, this, *MainEdit, *this, [this] { return long(CaretLineNumber); },
+        ui_, this, *MainEdit, *this,
+        [this] {
+            MainEditSelectionChange(MainEdit);
+            return long(CaretLineNumber);
+        },
         [this](const QString& kind) {
             UpdateStatusBar();
             RecordHistory(kind);

@@ -23,8 +23,8 @@ class TProgressForm;
 class RunCommands {
 public:
     // `caretLine` gives the caret's line number (from 1) as the status bar
-    // last showed it; `finished(kind)` runs after every run that got as far as
-    // its loop, with the history's kind letter ("A" or "D").
+    // shows it, brought up to date; `finished(kind)` runs after every run
+    // that got as far as its loop, with the history's kind letter ("A" or "D").
     RunCommands(Ui& ui, QWidget* owner, TextEditor& editor, SettingPages& pages, std::function<long()> caretLine,
                 std::function<void(const QString& kind)> finished);
 
