@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/Icons.h"
+#include "app/WindowKeys.h"
 #include "common/gui/TextEditor.h"
 #include "common/gui/WidgetHelpers.h"
 #include "history/gui/HistoryCommands.h"
@@ -129,6 +130,7 @@ TMainForm::TMainForm(Ui& ui, const QString& argument) : ui_(ui)
             [this](const QPoint& pos) { PopupMenu->exec(MainEdit->mapToGlobal(pos)); });
     connectCaretStatus();
     connectFileCommands();
+    routeCommandKeys(*this);
 
     // The window opens on the addition page, its controls and run command in
     // the state their boxes give, with an empty document.
