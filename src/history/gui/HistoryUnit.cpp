@@ -24,6 +24,7 @@
 
 #include "common/core/file_writer.h"
 #include "common/gui/ErrorBox.h"
+#include "common/gui/OneLineField.h"
 #include "text/cp932.h"
 
 namespace hemlet {
@@ -250,6 +251,7 @@ void THistoryForm::createControls()
     editCaption->setFixedWidth(32);
     bottom->addWidget(editCaption);
     EditInput = named(new QLineEdit, "EditInput");
+    holdOneLine(EditInput);
     EditInput->setFixedHeight(20);
     bottom->addWidget(EditInput, 1);
     bottom->addSpacing(7);

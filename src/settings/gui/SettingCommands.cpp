@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "common/gui/ErrorBox.h"
+#include "common/gui/OneLineField.h"
 #include "common/gui/WidgetHelpers.h"
 #include "settings/core/number_rule.h"
 #include "text/cp932.h"
@@ -203,6 +204,7 @@ SettingSide buildSide(const SideNames& n)
         layout->addWidget(s.label);
     }
     s.field = named(new QLineEdit, n.field);
+    holdOneLine(s.field);
     s.counter = byteCounter(n.counter);
     s.unit = unitLabel(n.unit);
     s.history = named(new QPushButton(n.head ? u"履歴(&1)"_s : u"履歴(&2)"_s), n.history);
