@@ -212,6 +212,7 @@ void TMainForm::ActionNewExecute(QObject*)
     MainEdit->setBytes({});
     setModified(false);
     EditOpeningFileName->clear();
+    noteTextEncoding({});
 }
 
 void TMainForm::LoadDocument(const QString& path)
@@ -221,6 +222,7 @@ void TMainForm::LoadDocument(const QString& path)
         throw HemletError(u"ファイル %1 は開けません"_s.arg(path));
     MainEdit->setBytes(*bytes);
     EditOpeningFileName->setText(path);
+    noteTextEncoding(*bytes);
     UpdateStatusBar();
     setModified(false);
     BakcupEdit = std::move(*bytes);
