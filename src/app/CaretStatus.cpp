@@ -1,6 +1,7 @@
 // The status bar with the caret's place and the text's size, and the edit commands.
 #include <QAction>
 #include <QLabel>
+#include <QStringList>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include "common/gui/TextEditor.h"
 #include "common/gui/WidgetHelpers.h"
 #include "processing/gui/ProgressUnit.h"
+#include "processing/gui/RunCommands.h"
 #include "text/cp932.h"
+#include "text/encoding_guess.h"
 
 namespace hemlet {
 
@@ -65,13 +68,6 @@ void TMainForm::connectCaretStatus()
     });
 }
 
-void TMainForm::showTextNotice(const QString& longLines)
-{
-    longLineNotice_ = longLines;
-    StatusPanels[2]->setText(longLineNotice_);
-    StatusPanels[2]->setToolTip(longLineNotice_);
-}
-
 void TMainForm::noteLongLines(std::string_view bytes)
 {
     // The editor lays out a whole line again at every keystroke in it (Qt's
@@ -87,7 +83,38 @@ void TMainForm::noteLongLines(std::string_view bytes)
         longest = std::max(longest, end - start - crBefore);
         start = end + 1;
     }
-    showTextNotice(longest >= kSlowLine ? u"最長%1バイトの行があり、入力や表示が遅くなります"_s.arg(longest) : QString());
+    showTextNotice(u"long lines"_s,
+                   longest >= kSlowLine ? u"最長%1バイトの行があり、入力や表示が遅くなります"_s.arg(longest) : QString(),
+                   QString());
+}
+
+void TMainForm::showTextNotice(const QString& kind, const QString& text, const QString& hint)
+{
+    const auto same = [&kind](const TextNotice& n) { return n.kind == kind; };
+    textNotices_.erase(std::remove_if(textNotices_.begin(), textNotices_.end(), same), textNotices_.end());
+    if (!text.isEmpty())
+        textNotices_.push_back({kind, text, hint});
+    QStringList texts;
+    QStringList hints;
+    for (const TextNotice& n : textNotices_) {
+        texts << n.text;
+        if (!n.hint.isEmpty())
+            hints << n.hint;
+    }
+    textNoticeShown_ = texts.join(u"　"_s);
+    StatusPanels[2]->setText(textNoticeShown_);
+    StatusPanels[2]->setToolTip(hints.join(u'\n'));
+}
+
+void TMainForm::noteTextEncoding(std::string_view loaded)
+{
+    // The text shows as code page 932, so UTF-8 looks garbled; a run would
+    // mix code page 932 bytes into it.
+    const bool utf8 = looksLikeUtf8(loaded);
+    showTextNotice(u"encoding"_s, utf8 ? u"UTF-8"_s : QString(),
+                   u"このファイルは UTF-8 で書かれているようです。Shift-JIS として表示しているため、"
+                   u"文字化けして見えます。"_s);
+    runs_->askBeforeRunningOnUtf8(utf8);
 }
 
 void TMainForm::UpdateStatusBar()
@@ -109,7 +136,7 @@ void TMainForm::UpdateStatusBar()
     const TextTally& tally = MainEdit->tally();
     StatusPanels[0]->setText(u"%1行 %2桁"_s.arg(line + 1).arg(column));
     StatusPanels[1]->setText(u"全%1行 %2文字"_s.arg(tally.lines()).arg(tally.bytes()));
-    StatusPanels[2]->setText(longLineNotice_);
+    StatusPanels[2]->setText(textNoticeShown_);
     CaretLineNumber = static_cast<std::int32_t>(line + 1);
 }
 

@@ -213,6 +213,7 @@ void TMainForm::ActionNewExecute(QObject*)
     noteLongLines({});
     setModified(false);
     showDocumentPath({});
+    noteTextEncoding({});
 }
 
 void TMainForm::LoadDocument(const QString& path)
@@ -243,6 +244,7 @@ void TMainForm::LoadDocument(const std::string& native)
     MainEdit->setBytes(*bytes);
     noteLongLines(*bytes);
     showDocumentPath(native);
+    noteTextEncoding(*bytes);
     UpdateStatusBar();
     setModified(false);
     BakcupEdit = std::move(*bytes);

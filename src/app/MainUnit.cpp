@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "app/Icons.h"
+#include "app/WindowKeys.h"
 #include "common/gui/NativePaths.h"
 #include "common/gui/TextEditor.h"
 #include "common/gui/WidgetHelpers.h"
@@ -75,8 +76,14 @@ TMainForm::TMainForm(Ui& ui, const std::string& argument) : ui_(ui)
     createMenus();
     settings_ = std::make_unique<SettingCommands>(ui_, this, *this,
                                                 PageCommands{ActionDoAdds, ActionDoDels, ActionCheckAdd, ActionCheckDel});
+    // The caret line as the status bar shows it, brought up to date first: a
+    // run started before the editor's next paint must not take an older line.
     runs_ = std::make_unique<RunCommands>(
-        ui_, this, *MainEdit, *this, [this] { return long(CaretLineNumber); },
+        ui_, this, *MainEdit, *this,
+        [this] {
+            MainEditSelectionChange(MainEdit);
+            return long(CaretLineNumber);
+        },
         [this](const QString& kind) {
             UpdateStatusBar();
             RecordHistory(kind);
@@ -136,6 +143,7 @@ TMainForm::TMainForm(Ui& ui, const std::string& argument) : ui_(ui)
             [this](const QPoint& pos) { PopupMenu->exec(MainEdit->mapToGlobal(pos)); });
     connectCaretStatus();
     connectFileCommands();
+    routeCommandKeys(*this);
 
     // The window opens on the addition page, its controls and run command in
     // the state their boxes give, with an empty document.

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "common/gui/Ui.h"
 #include "settings/gui/SettingPages.h"
@@ -128,6 +128,13 @@ public:
     static QStringList documentFilters();
 
     // ---- Caret status and edit commands (CaretStatus.cpp) ------------------
+    // Shows a notice about the text in the status bar's third panel, with its
+    // hint as the panel's tool tip; an empty text takes the notice of that kind
+    // away. Notices of different kinds show side by side.
+    void showTextNotice(const QString& kind, const QString& text, const QString& hint = QString());
+    // After a load (or New): a text that looks like UTF-8 says so in the
+    // status bar, and its first run asks before it starts.
+    void noteTextEncoding(std::string_view loaded);
     void UpdateStatusBar();
     void MainEditSelectionChange(QObject* Sender);
     void ActionEditCutExecute(QObject* Sender);
@@ -193,14 +200,17 @@ private:
     // Caret status (CaretStatus.cpp).
     void createStatusBar();
     void connectCaretStatus();
-    // The third panel's notice about the text: a line so long that the editor
-    // slows down (empty when none is).
-    void showTextNotice(const QString& longLines);
     // At a load: the notice when a line of the text is long enough to slow the editor down.
     void noteLongLines(std::string_view bytes);
-    QString longLineNotice_;
     // A refused edit's box waits for the edit to end; one box for one edit.
     bool limitBoxPending_ = false;
+    struct TextNotice {
+        QString kind;
+        QString text;
+        QString hint;
+    };
+    std::vector<TextNotice> textNotices_;
+    QString textNoticeShown_;
 
     Ui& ui_;
     TProgressForm* progress_ = nullptr;

@@ -156,6 +156,27 @@ TEST_F(CaretStatus, SaveCommandsAreEnabledOnlyWhileThereIsText)
     EXPECT_FALSE(f.ActionSaveAs->isEnabled());
 }
 
+// Typed text and the save key that follows it before the editor paints: the
+// save commands are enabled by then, and the key reaches them.
+TEST_F(CaretStatus, TheSaveKeysSeeTheTextTypedJustBefore)
+{
+    for (const auto key : {QKeyCombination(Qt::CTRL | Qt::Key_S), Qt::CTRL | Qt::ALT | Qt::Key_S}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        auto& f = makeForm();
+        f.MainEdit->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(f.ActionSave->isEnabled());
+        ui.chooseFile(std::nullopt);
+        QTest::keyClicks(f.MainEdit, u"x"_s);
+        QTest::keyClick(f.MainEdit, key.key(), key.keyboardModifiers());
+        // Without a file name both ask for one.
+        EXPECT_EQ(ui.fileDialogs().size(), 1u);
+        EXPECT_EQ(panel(1), "全1行 1文字");
+        form.reset();
+        ui.clearRecords();
+    }
+}
+
 // Every way the text or the caret changes reaches the handler: each step starts
 // from blank panels and must leave them refreshed.
 TEST_F(CaretStatus, EveryKindOfChangeRefreshesTheStatus)

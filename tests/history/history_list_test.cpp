@@ -133,6 +133,13 @@ TEST(RecordHistory, Table)
         {"unknown kind records nothing",          designed, "X", add(true, "x", true, "y"),  designed},
         {"lower-case kind records nothing",       designed, "a", add(true, "x", true, "y"),  designed},
         {"empty kind records nothing",            designed, "",  add(true, "x", true, "y"),  designed},
+        // The file would read such texts back as several entries, or end its list at the NUL.
+        {"text with CR LF skipped, the other side kept", designed, "A", add(true, "one\r\ntwo", true, "e"),
+                                                  {"|", "<br>", "e"}},
+        {"lone LF or CR skipped",                 designed, "A", add(true, "a\n", true, "\rb"), designed},
+        {"NUL skipped",                           designed, "D", del(true, true, std::string("a\0b", 3), true, true, "r"),
+                                                  {"|", "<br>", "r"}},
+        {"tab is ordinary text",                  designed, "A", add(true, "a\tb", false, ""), {"|", "<br>", "a\tb"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -232,6 +232,42 @@ TEST_F(AdditionRun, UndoDoesNotReachBehindARun)
     EXPECT_TRUE(f.modified());
 }
 
+// Keys that come in a burst move the caret before the editor paints, and so
+// before it reports the move: a run started then, by its key or its button,
+// still takes the line the caret is on.
+TEST_F(AdditionRun, ARunStartedBeforeTheEditorPaintsTakesTheCaretLineOfNow)
+{
+    const std::string six = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
+    const struct { const char* name; int downs; bool toEnd; bool byKey; std::string after; } cases[] = {
+        {"three down, from the caret, Ctrl+G", 3, true, true, "1\r\n2\r\n3\r\n#4\r\n#5\r\n#6\r\n"},
+        {"two down, up to the caret, Ctrl+G", 2, false, true, "#1\r\n#2\r\n#3\r\n4\r\n5\r\n6\r\n"},
+        {"five down, from the caret, the button", 5, true, false, "1\r\n2\r\n3\r\n4\r\n5\r\n#6\r\n"},
+        {"one down, up to the caret, the button", 1, false, false, "#1\r\n#2\r\n3\r\n4\r\n5\r\n6\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& f = open(six);
+        setAddition(u"#"_s, {});
+        (c.toEnd ? f.rbAddToEnd : f.rbAddToTop)->setChecked(true);
+        f.MainEdit->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(f.CaretLineNumber, 1);
+
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(f.MainEdit, Qt::Key_Down);
+        ui.answer(Answer::Yes);
+        if (c.byKey)
+            QTest::keyClick(f.MainEdit, Qt::Key_G, Qt::ControlModifier);
+        else
+            f.BtnDoAdd->click();
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        EXPECT_EQ(text(), c.after);
+        EXPECT_EQ(f.StatusPanels[0]->text(), u"%1行 1桁"_s.arg(c.downs + 1));
+        form.reset();
+        ui.clearRecords();
+    }
+}
+
 // ---- Progress, abort and fast mode during a run -------------------------------------
 
 TEST_F(RunProgress, FromTheCaretOnLine50Of100TheBarStartsHalfFull)

@@ -54,11 +54,15 @@ bool historyContains(const HistoryList& entries, std::string_view text)
 
 int recordHistory(HistoryList& entries, std::string_view kind, const RecordedSides& s)
 {
+    // The file keeps one entry a line and ends its text at a NUL: such a text
+    // would come back as several entries, or end the list.
+    static constexpr std::string_view kOutOfLine("\r\n\0", 3);
     struct Row { bool counts; const std::string& text; };
     const auto record = [&entries](std::initializer_list<Row> rows) {
         int added = 0;
         for (const Row& r : rows) {
-            if (r.counts && !r.text.empty() && !historyContains(entries, r.text)) {
+            if (r.counts && !r.text.empty() && r.text.find_first_of(kOutOfLine) == std::string::npos
+                && !historyContains(entries, r.text)) {
                 entries.push_back(r.text);
                 ++added;
             }

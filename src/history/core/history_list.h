@@ -39,7 +39,7 @@ struct RecordedSides {
 
 // Appends the strings a run of the kind used: "A" the addition's sides, "D"
 // the deletion's string sides, head before end; a side only when it counts,
-// its text only when not empty and not yet in the list. Any other kind adds
+// its text only when not empty, free of CR, LF and NUL, and not yet in the list. Any other kind adds
 // nothing. Returns how many entries were appended.
 int recordHistory(HistoryList& entries, std::string_view kind, const RecordedSides& sides);
 

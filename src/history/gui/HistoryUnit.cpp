@@ -25,6 +25,7 @@
 
 #include "common/core/file_writer.h"
 #include "common/gui/ErrorBox.h"
+#include "common/gui/OneLineField.h"
 #include "text/cp932.h"
 
 namespace hemlet {
@@ -372,6 +373,7 @@ void THistoryForm::createControls()
     EditInput = named(new QLineEdit, "EditInput");
     // An entry of any length is picked whole (Qt's default cuts at 32,767).
     EditInput->setMaxLength(INT_MAX);
+    holdOneLine(EditInput);
     EditInput->setFixedHeight(20);
     bottom->addWidget(EditInput, 1);
     bottom->addSpacing(7);

@@ -176,7 +176,7 @@ void RunCommands::ActionDoAddsExecute()
     for (const SettingSide& side : sides)
         if (side.box->isChecked())
             clauses << side.where + u"へ「 "_s + side.field->text() + u" 」を追加"_s;
-    if (!confirmed(ui_, owner_, clauses))
+    if (!goesOnDespiteUtf8(true) || !confirmed(ui_, owner_, clauses))
         return;
 
     RunAddition(range.first, range.last, pages_.cbAddWithoutEmpty->isChecked(),
@@ -231,7 +231,7 @@ void RunCommands::ActionDoDelsExecute()
             clauses << deletionClause(side);
     if (pages_.cbDelEmptyLine->isChecked())
         clauses << u"空行を削除"_s;
-    if (!confirmed(ui_, owner_, clauses))
+    if (!goesOnDespiteUtf8(false) || !confirmed(ui_, owner_, clauses))
         return;
 
     RunDeletion(range.first, range.last, pages_.cbDelEmptyLine->isChecked(), texts[0], texts[1], std::move(*lines));
@@ -245,6 +245,24 @@ void RunCommands::RunDeletion(long first, long last, bool deleteEmptyLines, cons
     runLines(lines, last, u"D"_s, [&](const LineSlice& slice, std::string& out, ProgressSink* progress) {
         return runDeletion(slice, {first, last}, settings, out, progress);
     });
+}
+
+bool RunCommands::goesOnDespiteUtf8(bool adds)
+{
+    if (!askUtf8_)
+        return true;
+    const QString effect =
+        adds ? u"追加する文字列は Shift-JIS（コードページ932）のバイトで書き込まれるため、"
+               u"UTF-8 としても Shift-JIS としても正しく読めない行になります。"_s
+             : u"削除する文字数や文字列は Shift-JIS（コードページ932）のバイトで数えるため、"
+               u"UTF-8 の文字を途中で切ったり、見つけられなかったりします。"_s;
+    const Answer answer = ui_.messageBox(
+        owner_, {u"このファイルは UTF-8 で書かれているようです。\n"_s + effect + u"\n\n続けますか？"_s,
+                 u"文字コードの確認"_s, BoxIcon::Warning, BoxButtons::YesNo, Answer::No});
+    if (answer != Answer::Yes)
+        return false;
+    askUtf8_ = false;
+    return true;
 }
 
 std::optional<TextEditor::TakenLines> RunCommands::takeRangeLines(const RangeButtons& buttons, LineRange& range)

@@ -23,14 +23,17 @@ class TProgressForm;
 class RunCommands {
 public:
     // `caretLine` gives the caret's line number (from 1) as the status bar
-    // last showed it; `finished(kind)` runs after every run that got as far as
-    // its loop, with the history's kind letter ("A" or "D").
+    // shows it, brought up to date; `finished(kind)` runs after every run
+    // that got as far as its loop, with the history's kind letter ("A" or "D").
     RunCommands(Ui& ui, QWidget* owner, TextEditor& editor, SettingPages& pages, std::function<long()> caretLine,
                 std::function<void(const QString& kind)> finished);
 
     // The dialog the runs report to; without one a run has no steps and no abort.
     void setProgressDialog(TProgressForm* progress) { progress_ = progress; }
     bool inProgress() const { return inProgress_; }
+    // Whether the text looks like UTF-8: its next run then asks, before the
+    // confirmation, whether to go on; once it has gone on, no run asks again.
+    void askBeforeRunningOnUtf8(bool ask) { askUtf8_ = ask; }
 
     void ActionDoAddsExecute();
     void ActionDoDelsExecute();
@@ -49,6 +52,9 @@ private:
     // `range`) out of the editor; nothing, after saying which character code
     // page 932 cannot hold, when a line of them has one.
     std::optional<TextEditor::TakenLines> takeRangeLines(const RangeButtons& buttons, LineRange& range);
+    // True when the run may go on: the text does not look like UTF-8, or the
+    // person says to go on all the same (`adds`: the addition run asks).
+    bool goesOnDespiteUtf8(bool adds);
     // Runs engine(slice, out, progress) over the lines through the progress
     // dialog (maximum: last) and puts the result back.
     template <class Engine>
@@ -62,6 +68,7 @@ private:
     std::function<void(const QString&)> finished_;
     TProgressForm* progress_ = nullptr;
     bool inProgress_ = false;
+    bool askUtf8_ = false;
 };
 
 }  // namespace hemlet

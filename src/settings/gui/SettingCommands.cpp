@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "common/gui/ErrorBox.h"
+#include "common/gui/OneLineField.h"
 #include "common/gui/WidgetHelpers.h"
 #include "settings/core/number_rule.h"
 #include "text/cp932.h"
@@ -215,6 +216,7 @@ SettingSide buildSide(const SideNames& n)
         s.label->setBuddy(s.field);
         s.field->setAccessibleName(s.where + u"へ追加 追加文字列"_s);
     }
+    holdOneLine(s.field);
     s.counter = byteCounter(n.counter);
     s.unit = unitLabel(n.unit);
     s.history = named(new QPushButton(n.head ? u"履歴(&1)"_s : u"履歴(&2)"_s), n.history);
