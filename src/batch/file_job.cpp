@@ -145,19 +145,32 @@ struct PumpError {
     int err;
 };
 
+// A line longer than this goes to the run in parts of about this size. Tests
+// set a small one through HEMLET_BATCH_PIECE_SIZE to cut lines often.
+std::size_t pieceSize()
+{
+    static const std::size_t size = [] {
+        const char* text = std::getenv("HEMLET_BATCH_PIECE_SIZE");
+        const long long n = text ? std::atoll(text) : 0;
+        return n > 0 ? static_cast<std::size_t>(n) : kChunk;
+    }();
+    return size;
+}
+
 // Feeds the run whole lines as they arrive, starting with head (what was read
-// before); only a line longer than the buffer makes it grow.
+// before), and a line longer than a piece in parts, so that memory stays bounded.
 std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressBar& bar, std::string head = {})
 {
+    const std::size_t piece = pieceSize();
     std::string buffer = std::move(head);
     std::size_t filled = buffer.size();
     bar.advance(filled);
-    buffer.resize(std::max(kChunk, filled));
+    buffer.resize(std::max({kChunk, piece + 1, filled}));
     std::string result;
     result.reserve(kChunk + kChunk / 2);
     for (;;) {
         if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-        const ssize_t n = ::read(in, buffer.data() + filled, buffer.size() - filled);
+        const ssize_t n = ::read(in, buffer.data() + filled, std::min(buffer.size() - filled, piece));
         if (n < 0) {
             if (errno == EINTR) continue;
             return PumpError{true, errno};
@@ -171,10 +184,19 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
         bar.advance(static_cast<std::uint64_t>(n));
         const void* lastBreak = ::memrchr(buffer.data() + filled, '\n', static_cast<std::size_t>(n));
         filled += static_cast<std::size_t>(n);
-        if (!lastBreak) continue;
-        const std::size_t whole = static_cast<std::size_t>(static_cast<const char*>(lastBreak) - buffer.data()) + 1;
+        std::size_t whole = 0;
         result.clear();
-        run.feed({buffer.data(), whole}, result);
+        if (lastBreak) {
+            whole = static_cast<std::size_t>(static_cast<const char*>(lastBreak) - buffer.data()) + 1;
+            run.feed({buffer.data(), whole}, result);
+        }
+        if (filled - whole >= piece) {
+            // A CR at the end may begin the line break: it waits for the next byte.
+            const std::size_t part = filled - whole - (buffer[filled - 1] == '\r' ? 1 : 0);
+            if (part > 0) run.feedPart({buffer.data() + whole, part}, result);
+            whole += part;
+        }
+        if (whole == 0) continue;
         if (const int err = out(result)) return PumpError{false, err};
         std::memmove(buffer.data(), buffer.data() + whole, filled - whole);
         filled -= whole;

@@ -581,6 +581,46 @@ struct Utf8Case {
     std::string want;
 };
 
+// Lines longer than a piece (HEMLET_BATCH_PIECE_SIZE) reach the run in parts;
+// with pieces of a few bytes, double-byte characters, CR LF breaks and the
+// rules' strings are cut at every place, and the bytes stay the engine's.
+TEST_F(BatchTest, LinesInSmallPiecesGiveTheSameBytes)
+{
+    std::vector<SameCase> cases = sameCases();
+    // UTF-8: 。 ends lines, once right after a 3-byte character, once after a lone continuation byte.
+    const std::string utf8 = "\xE3\x81\x82\xE3\x80\x82  \r\n\xE8\xA1\xA8\x80\x80\xE3\x80\x82\n\r\n\tcaf\xC3\xA9\xE3\x80\x82";
+    AdditionSettings addUtf8{"", "\xE3\x80\x82", false, true, TextEncoding::Utf8};
+    DeletionSettings delUtf8 = del(CutRule::blanks(), CutRule::string("\xE3\x80\x82"), true);
+    delUtf8.encoding = TextEncoding::Utf8;
+    cases.push_back({"utf-8: end added where absent", {"add", "--encoding", "utf-8", "--end", "。", "--skip-present"},
+                     addUtf8, RangeKind::All, 1, utf8});
+    cases.push_back({"utf-8: string off the end, blanks off the head, empty lines",
+                     {"delete", "--encoding", "utf-8", "--head", "blanks", "--end", "string:。", "--empty-lines"}, delUtf8,
+                     RangeKind::All, 1, utf8});
+    cases.push_back({"delete 4 off the end leaves CR before LF: an empty line", {"delete", "--end", "bytes:4", "--empty-lines"},
+                     del(std::nullopt, CutRule::bytes(4), true), RangeKind::All, 1, "a\r\n\rabcd\nxy\r\n\r\x81\x40\x81\n"});
+    const fs::path input = dir_ / "input.txt", output = dir_ / "output.txt";
+    for (const char* piece : {"1", "2", "3", "7"}) {
+        ::setenv("HEMLET_BATCH_PIECE_SIZE", piece, 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + piece);
+            const std::string want = engineResult(c.text, c.settings, c.kind, c.caret);
+            writeFile(input, c.text);
+            std::vector<std::string> args = c.args;
+            for (const std::string& a : {std::string("-o"), output.string(), input.string()}) args.push_back(a);
+            const Ran toOutput = runBatch(args, dir_);
+            EXPECT_EQ(toOutput.status, 0) << toOutput.err;
+            EXPECT_EQ(readFile(output), want) << "-o";
+            args = c.args;
+            args.push_back("-");
+            const Ran piped = runBatchPiped(args, dir_, c.text);
+            EXPECT_EQ(piped.status, 0) << piped.err;
+            EXPECT_EQ(piped.out, want) << "through a pipe";
+        }
+    }
+    ::unsetenv("HEMLET_BATCH_PIECE_SIZE");
+}
+
 TEST_F(BatchTest, Utf8FileInEachEncoding)
 {
     const Utf8Case cases[] = {
