@@ -1075,6 +1075,49 @@ TEST_F(BatchTest, FilesFromListsInTheOrderGiven)
     EXPECT_EQ(readFile(first), "> a\r\n");
 }
 
+// Several inputs at once give what one at a time gives: the same files, the
+// same messages in the same order, the same status, whatever finishes first.
+TEST_F(BatchTest, JobsAtOnceGiveWhatOneAtATimeGives)
+{
+    std::mt19937 random(18);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i) {
+        std::string text;
+        // Sizes far apart, so that later inputs often finish first.
+        const std::size_t lines = i % 7 == 0 ? 60000 : random() % 50;
+        for (std::size_t k = 0; k < lines; ++k) text += std::string(random() % 12, "  ab\t\x81"[random() % 6]) + (k % 3 ? "\r\n" : "\n");
+        texts.push_back(text);
+    }
+    Ran ran[2];
+    std::vector<std::string> results[2];
+    const char* jobs[2] = {"1", "4"};
+    for (int run = 0; run < 2; ++run) {
+        const fs::path folder = dir_ / ("j" + std::string(jobs[run]));
+        fs::create_directories(folder);
+        std::vector<std::string> args = {"delete", "--head", "blanks", "--end", "bytes:2", "--empty-lines", "-j", jobs[run]};
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const fs::path file = folder / ("f" + std::to_string(i) + ".txt");
+            writeFile(file, texts[i]);
+            if (i % 9 == 4) fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                            fs::perm_options::remove);  // refused as read-only
+            if (i % 11 == 3) writeFile(file, "\xE3\x81\x82\xE3\x81\x84\n");  // refused as UTF-8
+            args.push_back(i % 13 == 6 ? (folder / "missing.txt").string() : file.string());
+        }
+        ran[run] = runBatch(args, folder);
+        for (std::size_t i = 0; i < texts.size(); ++i) results[run].push_back(readFile(folder / ("f" + std::to_string(i) + ".txt")));
+        std::string err = ran[run].err;
+        for (std::size_t at; (at = err.find(folder.string())) != std::string::npos;) err.replace(at, folder.string().size(), "DIR");
+        ran[run].err = err;
+    }
+    EXPECT_EQ(ran[0].status, 1);
+    EXPECT_EQ(ran[1].status, ran[0].status);
+    EXPECT_EQ(ran[1].out, ran[0].out);
+    EXPECT_EQ(ran[1].err, ran[0].err);
+    EXPECT_NE(ran[0].err.find("missing.txt"), std::string::npos);
+    EXPECT_TRUE(results[1] == results[0]);
+    EXPECT_EQ(results[0][0], engineResult(texts[0], del(CutRule::blanks(), CutRule::bytes(2), true), RangeKind::All, 1));
+}
+
 TEST_F(BatchTest, FoldersNeedRecursiveAndIncludePicksTheFiles)
 {
     const fs::path top = dir_ / "top", other = dir_ / "other.txt", outside = dir_ / "outside.txt";
