@@ -1,8 +1,10 @@
 # Section "batch": hemlet-batch end to end (-o, so no fsync or rename is timed
 # that sed does not do) next to LC_ALL=C sed and mawk on the same corpus file
 # in /dev/shm, for the five operations of the runs section. Outputs are
-# compared byte for byte; targets: at least 2x the faster peer, and peak
-# memory under 32 MB.
+# compared byte for byte; targets: at least 2.5x the faster peer, and peak
+# memory under 32 MB. Then four copies rewritten in place with -j 2 against
+# -j 1 (target: 1.6x faster in wall time, on an idle machine), and the peak
+# memory of a 256 MB line without a break (target: under 64 MB).
 #
 # bench/run sources this file and calls: section_batch BUILD_DIR CORPUS_FILE
 # Alone: bash bench/sections/batch.sh [BUILD_DIR [CORPUS_FILE]]
@@ -43,14 +45,43 @@ section_batch() {  # BUILD_DIR CORPUS_FILE
       verdict="OUTPUT DIFFERS"; status=1
     fi
     ratio=$(awk -v a="$sed_cpu" -v b="$mawk_cpu" -v m="$cpu" 'BEGIN {f = a < b ? a : b; printf "%.1f", f / m}')
-    if [[ $verdict == ok ]] && awk -v r="$ratio" 'BEGIN {exit !(r < 2)}'; then verdict="below 2x"; status=1; fi
+    if [[ $verdict == ok ]] && awk -v r="$ratio" 'BEGIN {exit !(r < 2.5)}'; then verdict="below 2.5x"; status=1; fi
     if [[ $verdict == ok ]] && awk -v p="$peak" 'BEGIN {exit !(p >= 32)}'; then verdict="32 MB or more"; status=1; fi
     printf '%-20s %9s %9s %7s | %9s %9s | %9s %9s | %5sx %8s  %s\n' "$op" "$cpu" "$wall" \
       "$(awk -v b="$bytes" -v m="$cpu" 'BEGIN {printf "%.0f", b / m / 1000}')" \
       "$sed_cpu" "$sed_wall" "$mawk_cpu" "$mawk_wall" "$ratio" "$peak" "$verdict"
   done
+  batch_jobs "$program" "$corpus" "$dir" || status=1
+  batch_long_line "$program" "$dir" || status=1
   rm -rf "$dir"
   return $status
+}
+
+# Four copies of the corpus rewritten in place, one at a time and two at once.
+# A first run takes their blanks, so every timed run reads and writes the same bytes.
+batch_jobs() {  # PROGRAM CORPUS DIR
+  local program=$1 corpus=$2 dir=$3 i files=() one two ratio verdict=ok
+  for i in 1 2 3 4; do cp "$corpus" "$dir/copy$i.txt"; files+=("$dir/copy$i.txt"); done
+  "$program" delete --head blanks --end blanks --quiet "${files[@]}"
+  read -r one _ <<< "$(median_ms /dev/null "$program" delete --head blanks --end blanks --quiet -j 1 "${files[@]}")"
+  read -r two _ <<< "$(median_ms /dev/null "$program" delete --head blanks --end blanks --quiet -j 2 "${files[@]}")"
+  ratio=$(awk -v a="$one" -v b="$two" 'BEGIN {printf "%.2f", a / b}')
+  awk -v r="$ratio" 'BEGIN {exit !(r < 1.6)}' && verdict="below 1.6x (the machine may not be idle)"
+  printf '%-20s -j 1 %9s ms wall, -j 2 %9s ms wall: %5sx  %s\n' "four files in place" "$one" "$two" "$ratio" "$verdict"
+  rm -f "${files[@]}"
+  [[ $verdict == ok ]]
+}
+
+# One line of 256 MB, double-byte characters in it, through a pipe.
+batch_long_line() {  # PROGRAM DIR
+  local program=$1 dir=$2 peak verdict=ok
+  yes $'\x95\x5c ab' | tr -d '\n' | head -c $((256 << 20)) > "$dir/long.txt"
+  /usr/bin/time -f %M -o "$dir/rss.long" "$program" add --end '\' --skip-present --quiet - < "$dir/long.txt" > /dev/null
+  peak=$(awk '{printf "%.1f", $1 / 1024}' "$dir/rss.long")
+  awk -v p="$peak" 'BEGIN {exit !(p >= 64)}' && verdict="64 MB or more"
+  printf '%-20s peak %8s MB  %s\n' "a 256 MB line" "$peak" "$verdict"
+  rm -f "$dir/long.txt"
+  [[ $verdict == ok ]]
 }
 
 if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then

@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "batch/diff_preview.h"
 #include "batch/encoding_check.h"
@@ -20,6 +24,10 @@
 namespace hemlet::batch {
 
 namespace {
+
+// Where printError puts its lines on a thread that works on one of several
+// inputs, so that they come out in the order of the inputs.
+thread_local std::string* heldMessages = nullptr;
 
 // Big enough that a system call costs nothing next to the bytes it moves,
 // small enough that memory stays far below the file's size.
@@ -145,19 +153,32 @@ struct PumpError {
     int err;
 };
 
+// A line longer than this goes to the run in parts of about this size. Tests
+// set a small one through HEMLET_BATCH_PIECE_SIZE to cut lines often.
+std::size_t pieceSize()
+{
+    static const std::size_t size = [] {
+        const char* text = std::getenv("HEMLET_BATCH_PIECE_SIZE");
+        const long long n = text ? std::atoll(text) : 0;
+        return n > 0 ? static_cast<std::size_t>(n) : kChunk;
+    }();
+    return size;
+}
+
 // Feeds the run whole lines as they arrive, starting with head (what was read
-// before); only a line longer than the buffer makes it grow.
+// before), and a line longer than a piece in parts, so that memory stays bounded.
 std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressBar& bar, std::string head = {})
 {
+    const std::size_t piece = pieceSize();
     std::string buffer = std::move(head);
     std::size_t filled = buffer.size();
     bar.advance(filled);
-    buffer.resize(std::max(kChunk, filled));
+    buffer.resize(std::max({kChunk, piece + 1, filled}));
     std::string result;
     result.reserve(kChunk + kChunk / 2);
     for (;;) {
         if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-        const ssize_t n = ::read(in, buffer.data() + filled, buffer.size() - filled);
+        const ssize_t n = ::read(in, buffer.data() + filled, std::min(buffer.size() - filled, piece));
         if (n < 0) {
             if (errno == EINTR) continue;
             return PumpError{true, errno};
@@ -171,10 +192,19 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
         bar.advance(static_cast<std::uint64_t>(n));
         const void* lastBreak = ::memrchr(buffer.data() + filled, '\n', static_cast<std::size_t>(n));
         filled += static_cast<std::size_t>(n);
-        if (!lastBreak) continue;
-        const std::size_t whole = static_cast<std::size_t>(static_cast<const char*>(lastBreak) - buffer.data()) + 1;
+        std::size_t whole = 0;
         result.clear();
-        run.feed({buffer.data(), whole}, result);
+        if (lastBreak) {
+            whole = static_cast<std::size_t>(static_cast<const char*>(lastBreak) - buffer.data()) + 1;
+            run.feed({buffer.data(), whole}, result);
+        }
+        if (filled - whole >= piece) {
+            // A CR at the end may begin the line break: it waits for the next byte.
+            const std::size_t part = filled - whole - (buffer[filled - 1] == '\r' ? 1 : 0);
+            if (part > 0) run.feedPart({buffer.data() + whole, part}, result);
+            whole += part;
+        }
+        if (whole == 0) continue;
         if (const int err = out(result)) return PumpError{false, err};
         std::memmove(buffer.data(), buffer.data() + whole, filled - whole);
         filled -= whole;
@@ -405,7 +435,8 @@ void printError(const std::string& message)
 {
     // On a terminal the line may hold a progress bar: wipe it first.
     const std::string line = (::isatty(STDERR_FILENO) ? "\r\033[K" : "") + std::string("hemlet-batch: ") + message + "\n";
-    files::writeAll(STDERR_FILENO, line);
+    if (heldMessages) heldMessages->append(line);
+    else files::writeAll(STDERR_FILENO, line);
 }
 
 bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
@@ -465,6 +496,56 @@ bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
         }
     }
     return true;
+}
+
+bool processInputs(const Job& job, const std::vector<std::string>& inputs, unsigned jobs, ProgressBar& bar)
+{
+    if (jobs <= 1 || inputs.size() <= 1) {
+        bool ok = true;
+        for (const auto& input : inputs) ok &= processInput(job, input, bar);
+        return ok;
+    }
+    struct Outcome {
+        bool done = false;
+        bool ok = false;
+        std::string messages;
+    };
+    std::vector<Outcome> outcomes(inputs.size());
+    std::mutex mutex;
+    std::condition_variable doneOne;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        // Each thread's own bar shows nothing: the shared one moves input by input below.
+        ProgressBar silent(false, 0);
+        for (std::size_t i; (i = next++) < inputs.size();) {
+            std::string messages;
+            heldMessages = &messages;
+            const bool ok = processInput(job, inputs[i], silent);
+            heldMessages = nullptr;
+            const std::lock_guard lock(mutex);
+            outcomes[i] = {true, ok, std::move(messages)};
+            doneOne.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < std::min<std::size_t>(jobs, inputs.size()); ++t) threads.emplace_back(work);
+    bool ok = true;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::string messages;
+        {
+            std::unique_lock lock(mutex);
+            doneOne.wait(lock, [&] { return outcomes[i].done; });
+            messages = std::move(outcomes[i].messages);
+            ok &= outcomes[i].ok;
+        }
+        files::writeAll(STDERR_FILENO, messages);
+        struct stat st {};
+        bar.startFile(shownName(inputs[i]));
+        if (inputs[i] != "-" && ::stat(inputs[i].c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            bar.advance(static_cast<std::uint64_t>(st.st_size));
+    }
+    for (auto& thread : threads) thread.join();
+    return ok;
 }
 
 }  // namespace hemlet::batch

@@ -14,6 +14,11 @@ namespace hemlet::batch {
 // why, when the input could not be read or the result not written.
 bool processInput(const Job& job, const std::string& input, ProgressBar& bar);
 
+// Runs processInput on each input, up to jobs of them at once; messages come
+// out in the order of the inputs, and the bar moves as each input is done.
+// Returns false when some input failed.
+bool processInputs(const Job& job, const std::vector<std::string>& inputs, unsigned jobs, ProgressBar& bar);
+
 // --diff: prints for each input a unified diff of what the run would change,
 // and writes no file. Returns 0 when nothing would change, 1 when something
 // would, 2 when an input could not be read.

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/file_job.h"
@@ -42,9 +44,9 @@ int main(int argc, char** argv)
         return inputs.folderUnreadable ? 2 : status;
     }
     int status = inputs.folderUnreadable ? 1 : 0;
-    for (const auto& file : inputs.names) {
-        if (!processInput(job, file, bar)) status = 1;
-    }
+    // Inputs rewritten in place may go several at once; with -o there is one input.
+    const unsigned jobs = job.jobs > 0 ? job.jobs : std::max(1u, std::thread::hardware_concurrency());
+    if (!processInputs(job, inputs.names, job.output ? 1 : std::min(jobs, kMaxJobs), bar)) status = 1;
     bar.clear();
     return status;
 }

@@ -76,6 +76,8 @@ const char* const kHelp =
     "                     バイトと制御文字は \\xNN と表示する）\n"
     "\n"
     "その他:\n"
+    "  -j N, --jobs N     N 個のファイルを同時に処理する（既定はコア数。表示とメッセージは\n"
+    "                     ファイルの順のまま。--diff と -o では一つずつ）\n"
     "  --quiet            進行状況を表示しない\n"
     "  --help             この説明を表示する\n"
     "  --version          版を表示する\n"
@@ -211,6 +213,10 @@ Command parseCommandLine(const std::vector<std::string>& args)
             inlineValue = arg.substr(eq + 1);
             arg.resize(eq);
         }
+        if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {  // -j4, as make takes it
+            inlineValue = arg.substr(2);
+            arg = "-j";
+        }
         // Options for scripting, each in its own block.
         if (arg == "--backup") {
             // Its value is optional, so it comes only after "=".
@@ -238,7 +244,8 @@ Command parseCommandLine(const std::vector<std::string>& args)
         }
 
         const bool takesValue = arg == "--head" || arg == "--end" || arg == "--from-line" || arg == "--to-line" ||
-                                arg == "-o" || arg == "--output" || arg == "--encoding";
+                                arg == "-o" || arg == "--output" || arg == "--encoding" || arg == "-j" ||
+                                arg == "--jobs";
         std::string value;
         if (takesValue) {
             if (inlineValue) {
@@ -274,6 +281,13 @@ Command parseCommandLine(const std::vector<std::string>& args)
             if (value == "cp932") job.encoding = TextEncoding::Cp932;
             else if (value == "utf-8") job.encoding = TextEncoding::Utf8;
             else return Refusal{"--encoding の指定が正しくありません: " + value + "\n（cp932 または utf-8 を指定して下さい）"};
+        }
+        else if (arg == "-j" || arg == "--jobs") {
+            const auto n = readWholeNumber(value);
+            if (!n || *n < 1 || *n > static_cast<std::int32_t>(kMaxJobs))
+                return Refusal{arg + " の数が正しくありません: " + value + "\n（1 から " + std::to_string(kMaxJobs) +
+                               " までの数を指定して下さい）"};
+            job.jobs = static_cast<unsigned>(*n);
         }
         else if (arg == "--quiet" || arg == "-q") job.quiet = true;
         else return Refusal{"不明なオプションです: " + args[i] + kSeeHelp};

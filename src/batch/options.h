@@ -11,6 +11,9 @@
 
 namespace hemlet::batch {
 
+// At most as many inputs at once as the file writer can guard against a signal.
+constexpr unsigned kMaxJobs = 64;
+
 struct Job {
     std::variant<AdditionSettings, DeletionSettings> settings;
     RangeKind rangeKind = RangeKind::All;
@@ -18,6 +21,8 @@ struct Job {
     std::vector<std::string> files;     // "-" is standard input
     std::optional<std::string> output;  // -o OUT; "-" is standard output
     bool quiet = false;
+    // -j N: inputs processed at once; 0 means one for each core.
+    unsigned jobs = 0;
     // --encoding; without it code page 932, and a file that looks like UTF-8 is refused.
     std::optional<TextEncoding> encoding;
 

@@ -581,6 +581,46 @@ struct Utf8Case {
     std::string want;
 };
 
+// Lines longer than a piece (HEMLET_BATCH_PIECE_SIZE) reach the run in parts;
+// with pieces of a few bytes, double-byte characters, CR LF breaks and the
+// rules' strings are cut at every place, and the bytes stay the engine's.
+TEST_F(BatchTest, LinesInSmallPiecesGiveTheSameBytes)
+{
+    std::vector<SameCase> cases = sameCases();
+    // UTF-8: 。 ends lines, once right after a 3-byte character, once after a lone continuation byte.
+    const std::string utf8 = "\xE3\x81\x82\xE3\x80\x82  \r\n\xE8\xA1\xA8\x80\x80\xE3\x80\x82\n\r\n\tcaf\xC3\xA9\xE3\x80\x82";
+    AdditionSettings addUtf8{"", "\xE3\x80\x82", false, true, TextEncoding::Utf8};
+    DeletionSettings delUtf8 = del(CutRule::blanks(), CutRule::string("\xE3\x80\x82"), true);
+    delUtf8.encoding = TextEncoding::Utf8;
+    cases.push_back({"utf-8: end added where absent", {"add", "--encoding", "utf-8", "--end", "。", "--skip-present"},
+                     addUtf8, RangeKind::All, 1, utf8});
+    cases.push_back({"utf-8: string off the end, blanks off the head, empty lines",
+                     {"delete", "--encoding", "utf-8", "--head", "blanks", "--end", "string:。", "--empty-lines"}, delUtf8,
+                     RangeKind::All, 1, utf8});
+    cases.push_back({"delete 4 off the end leaves CR before LF: an empty line", {"delete", "--end", "bytes:4", "--empty-lines"},
+                     del(std::nullopt, CutRule::bytes(4), true), RangeKind::All, 1, "a\r\n\rabcd\nxy\r\n\r\x81\x40\x81\n"});
+    const fs::path input = dir_ / "input.txt", output = dir_ / "output.txt";
+    for (const char* piece : {"1", "2", "3", "7"}) {
+        ::setenv("HEMLET_BATCH_PIECE_SIZE", piece, 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + piece);
+            const std::string want = engineResult(c.text, c.settings, c.kind, c.caret);
+            writeFile(input, c.text);
+            std::vector<std::string> args = c.args;
+            for (const std::string& a : {std::string("-o"), output.string(), input.string()}) args.push_back(a);
+            const Ran toOutput = runBatch(args, dir_);
+            EXPECT_EQ(toOutput.status, 0) << toOutput.err;
+            EXPECT_EQ(readFile(output), want) << "-o";
+            args = c.args;
+            args.push_back("-");
+            const Ran piped = runBatchPiped(args, dir_, c.text);
+            EXPECT_EQ(piped.status, 0) << piped.err;
+            EXPECT_EQ(piped.out, want) << "through a pipe";
+        }
+    }
+    ::unsetenv("HEMLET_BATCH_PIECE_SIZE");
+}
+
 TEST_F(BatchTest, Utf8FileInEachEncoding)
 {
     const Utf8Case cases[] = {
@@ -1033,6 +1073,49 @@ TEST_F(BatchTest, FilesFromListsInTheOrderGiven)
     EXPECT_NE(missing.err.find((dir_ / "no list").string() + ": ファイルの一覧を読み込めません（ファイルがありません）"), std::string::npos)
         << missing.err;
     EXPECT_EQ(readFile(first), "> a\r\n");
+}
+
+// Several inputs at once give what one at a time gives: the same files, the
+// same messages in the same order, the same status, whatever finishes first.
+TEST_F(BatchTest, JobsAtOnceGiveWhatOneAtATimeGives)
+{
+    std::mt19937 random(18);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i) {
+        std::string text;
+        // Sizes far apart, so that later inputs often finish first.
+        const std::size_t lines = i % 7 == 0 ? 60000 : random() % 50;
+        for (std::size_t k = 0; k < lines; ++k) text += std::string(random() % 12, "  ab\t\x81"[random() % 6]) + (k % 3 ? "\r\n" : "\n");
+        texts.push_back(text);
+    }
+    Ran ran[2];
+    std::vector<std::string> results[2];
+    const char* jobs[2] = {"1", "4"};
+    for (int run = 0; run < 2; ++run) {
+        const fs::path folder = dir_ / ("j" + std::string(jobs[run]));
+        fs::create_directories(folder);
+        std::vector<std::string> args = {"delete", "--head", "blanks", "--end", "bytes:2", "--empty-lines", "-j", jobs[run]};
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const fs::path file = folder / ("f" + std::to_string(i) + ".txt");
+            writeFile(file, texts[i]);
+            if (i % 9 == 4) fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                            fs::perm_options::remove);  // refused as read-only
+            if (i % 11 == 3) writeFile(file, "\xE3\x81\x82\xE3\x81\x84\n");  // refused as UTF-8
+            args.push_back(i % 13 == 6 ? (folder / "missing.txt").string() : file.string());
+        }
+        ran[run] = runBatch(args, folder);
+        for (std::size_t i = 0; i < texts.size(); ++i) results[run].push_back(readFile(folder / ("f" + std::to_string(i) + ".txt")));
+        std::string err = ran[run].err;
+        for (std::size_t at; (at = err.find(folder.string())) != std::string::npos;) err.replace(at, folder.string().size(), "DIR");
+        ran[run].err = err;
+    }
+    EXPECT_EQ(ran[0].status, 1);
+    EXPECT_EQ(ran[1].status, ran[0].status);
+    EXPECT_EQ(ran[1].out, ran[0].out);
+    EXPECT_EQ(ran[1].err, ran[0].err);
+    EXPECT_NE(ran[0].err.find("missing.txt"), std::string::npos);
+    EXPECT_TRUE(results[1] == results[0]);
+    EXPECT_EQ(results[0][0], engineResult(texts[0], del(CutRule::blanks(), CutRule::bytes(2), true), RangeKind::All, 1));
 }
 
 TEST_F(BatchTest, FoldersNeedRecursiveAndIncludePicksTheFiles)

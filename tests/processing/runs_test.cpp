@@ -3,6 +3,7 @@
 #include "support/LineCount.h"
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "processing/core/runs.h"
@@ -328,3 +329,99 @@ TEST(RunAddition, SliceBeforeTheRangeIsCopied)
 }
 
 }  // namespace
+
+namespace {
+
+// The way the batch program feeds a file with long lines: reads of `piece`
+// bytes, whole lines to feed(), and a line that reaches `piece` bytes without
+// a break to feedPart() (a CR at the end waiting for the next read).
+template <class Settings>
+std::string runInParts(const std::string& text, std::size_t piece, RangeKind kind, long caret, long lastLine,
+                       const Settings& settings, bool& changed)
+{
+    StreamRun run(settings, kind, caret);
+    if (lastLine > 0) run.limitTo(lastLine);
+    std::string out, buffer;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t n = std::min(piece, text.size() - pos);
+        buffer.append(text, pos, n);
+        pos += n;
+        const std::size_t lastBreak = buffer.rfind('\n');
+        std::size_t whole = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+        if (whole > 0) run.feed(std::string_view(buffer).substr(0, whole), out);
+        if (buffer.size() - whole >= piece) {
+            const std::size_t part = buffer.size() - whole - (buffer.back() == '\r' ? 1 : 0);
+            run.feedPart(std::string_view(buffer).substr(whole, part), out);
+            whole += part;
+        }
+        buffer.erase(0, whole);
+    }
+    run.finish(buffer, out);
+    changed = run.changed();
+    return out;
+}
+
+// Random lines of blanks, ASCII, backslashes, CR, double-byte characters of
+// code page 932 and UTF-8 sequences, so that the rules' strings and character
+// boundaries fall on every side of a border between parts.
+std::string randomText(std::mt19937& random)
+{
+    static const char* const kBits[] = {" ", "\t", "a", "b", "\\", "\r", "\x81", "\x81\x40", "\x95\x5C", "\xE3\x80\x82",
+                                        "\x80", "ab", "\\\\", "\x82\xA0"};
+    std::string text;
+    const int lines = static_cast<int>(random() % 8);
+    for (int i = 0; i < lines; ++i) {
+        const int length = random() % 4 == 0 ? 0 : static_cast<int>(random() % 30);
+        for (int k = 0; k < length; ++k) text += kBits[random() % std::size(kBits)];
+        if (i + 1 < lines || random() % 2) text += random() % 2 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+std::string randomString(std::mt19937& random)
+{
+    static const char* const kStrings[] = {"", "a", "b", "\\", "ab", "\x81\x40", "\x5C", "\xA0", "\x80\x82", "\xE3\x80\x82", " "};
+    return kStrings[random() % std::size(kStrings)];
+}
+
+CutRule randomRule(std::mt19937& random)
+{
+    switch (random() % 3) {
+    case 0: return CutRule::blanks();
+    case 1: return CutRule::bytes(static_cast<std::int32_t>(random() % 6));
+    default: return CutRule::string(randomString(random));
+    }
+}
+
+}  // namespace
+
+// Lines cut into parts of every small size give the bytes of the engine on the
+// whole text, for random texts, settings, ranges and both encodings.
+TEST(StreamRun, LinesFedInPartsGiveTheEngineBytes)
+{
+    std::mt19937 random(932);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const std::string text = randomText(random);
+        const RangeKind kind = static_cast<RangeKind>(random() % 3);
+        const long caret = 1 + static_cast<long>(random() % 9);
+        const long lastLine = kind == RangeKind::ToEnd && random() % 2 ? caret + static_cast<long>(random() % 4) : 0;
+        const TextEncoding encoding = random() % 2 ? TextEncoding::Utf8 : TextEncoding::Cp932;
+        const std::size_t piece = 1 + random() % 7;
+        LineRange range = rangeFor(kind, countLines(text), caret);
+        if (lastLine > 0) range.last = std::min(range.last, lastLine);
+        std::string want, got;
+        bool changed = false;
+        if (random() % 2) {
+            AdditionSettings s{randomString(random), randomString(random), random() % 2 == 0, random() % 2 == 0, encoding};
+            runAddition(LineSlice{text}, range, s, want);
+            got = runInParts(text, piece, kind, caret, lastLine, s, changed);
+        } else {
+            DeletionSettings s{random() % 2 == 0, randomRule(random), random() % 2 == 0, randomRule(random),
+                               random() % 2 == 0, encoding};
+            runDeletion(LineSlice{text}, range, s, want);
+            got = runInParts(text, piece, kind, caret, lastLine, s, changed);
+        }
+        ASSERT_EQ(got, want) << "trial " << trial << ", piece " << piece;
+        ASSERT_EQ(changed, want != text) << "trial " << trial;
+    }
+}

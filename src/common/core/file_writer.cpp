@@ -42,8 +42,9 @@ struct Slot {
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Writes under way at once: one in practice; a write finding none free goes unguarded.
-constexpr int kSlots = 4;
+// Writes under way at once: one for each of hemlet-batch's jobs (-j) at most;
+// a write finding none free goes unguarded.
+constexpr int kSlots = 64;
 Slot slots[kSlots];
 char signalBuffer[1 << 16];
 

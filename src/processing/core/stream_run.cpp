@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "text/cp932.h"
+
 namespace hemlet {
 
 StreamRun::StreamRun(AdditionSettings settings, RangeKind kind, long caretLine)
@@ -19,6 +21,8 @@ StreamRun::StreamRun(DeletionSettings settings, RangeKind kind, long caretLine)
 
 void StreamRun::feed(std::string_view lines, std::string& out)
 {
+    if (open_) lines.remove_prefix(closeLine(lines, out));
+    if (lines.empty()) return;
     // Until the end is seen, a range that runs to the last line runs on.
     LineRange range = rangeFor(kind_, LONG_MAX, caretLine_);
     range.last = std::min(range.last, lastLine_);
@@ -27,6 +31,7 @@ void StreamRun::feed(std::string_view lines, std::string& out)
 
 void StreamRun::finish(std::string_view rest, std::string& out)
 {
+    if (open_) rest.remove_prefix(closeLine(rest, out));
     long lineCount = nextIndex_;
     for (const char* p = rest.data(), *e = p + rest.size(); p < e; ++lineCount) {
         const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
@@ -44,7 +49,7 @@ void StreamRun::run(std::string_view bytes, bool atTextEnd, LineRange range, std
         return;
     }
     // Every piece so far ended with a line break, so a new last line may follow them.
-    const LineSlice slice{bytes, nextIndex_, atTextEnd, true, -1};
+    const LineSlice slice{bytes, nextIndex_, atTextEnd, openBefore_, -1};
     const RunOutcome outcome = std::visit(
         [&](const auto& s) {
             if constexpr (std::is_same_v<std::decay_t<decltype(s)>, AdditionSettings>)
@@ -56,6 +61,199 @@ void StreamRun::run(std::string_view bytes, bool atTextEnd, LineRange range, std
     changed_ |= outcome.changed;
     rangeDone_ = outcome.rangeDone;
     nextIndex_ = outcome.nextIndex;
+}
+
+void StreamRun::feedPart(std::string_view part, std::string& out)
+{
+    if (part.empty()) return;
+    if (!open_) openLine(out);
+    takePart(part, out);
+}
+
+void StreamRun::openLine(std::string& out)
+{
+    OpenLine line;
+    LineRange range = rangeFor(kind_, LONG_MAX, caretLine_);
+    range.last = std::min(range.last, lastLine_);
+    line.inRange = !rangeDone_ && !range.empty() && nextIndex_ >= range.first - 1 && nextIndex_ <= range.last - 1;
+    if (const auto* add = std::get_if<AdditionSettings>(&settings_)) {
+        if (line.inRange && add->skipPresent) {
+            line.headWant = add->head.size();
+            line.holdMax = add->end.size();
+        } else if (line.inRange && !add->head.empty()) {
+            out.append(add->head);
+            changed_ = true;
+        }
+    } else if (line.inRange) {
+        const auto& del = std::get<DeletionSettings>(settings_);
+        const auto countOf = [](const CutRule& rule) { return static_cast<std::size_t>(std::max(rule.count, 0)); };
+        if (del.head) {
+            switch (del.headRule.mode) {
+            case CutMode::Blanks: line.headBlanks = true; break;
+            case CutMode::Bytes: line.headSkip = countOf(del.headRule); break;
+            case CutMode::String: line.headWant = del.headRule.text.size(); break;
+            }
+        }
+        if (del.end) {
+            switch (del.endRule.mode) {
+            case CutMode::Blanks: line.holdBlanks = true; break;
+            case CutMode::Bytes: line.holdMax = countOf(del.endRule); break;
+            case CutMode::String: line.holdMax = del.endRule.text.size(); break;
+            }
+        }
+    }
+    open_ = std::move(line);
+}
+
+void StreamRun::takePart(std::string_view part, std::string& out)
+{
+    OpenLine& line = *open_;
+    if (line.headBlanks) {
+        std::size_t k = 0;
+        while (k < part.size() && isBlank(static_cast<unsigned char>(part[k]))) ++k;
+        changed_ |= k > 0;
+        part.remove_prefix(k);
+        if (!part.empty()) line.headBlanks = false;
+    }
+    if (line.headSkip > 0) {
+        const std::size_t k = std::min(line.headSkip, part.size());
+        changed_ |= k > 0;
+        line.headSkip -= k;
+        part.remove_prefix(k);
+    }
+    if (line.headWant > 0) {
+        const std::size_t k = std::min(line.headWant - line.head.size(), part.size());
+        line.head.append(part.substr(0, k));
+        part.remove_prefix(k);
+        if (line.head.size() < line.headWant) return;
+        decideHead(out);
+    }
+    holdEnd(part, out);
+}
+
+// The head's string is decided on the line's first bytes, or on all of a line shorter than it.
+void StreamRun::decideHead(std::string& out)
+{
+    OpenLine& line = *open_;
+    std::string head = std::move(line.head);
+    line.head.clear();
+    line.headWant = 0;
+    if (const auto* add = std::get_if<AdditionSettings>(&settings_)) {
+        if (!beginsWith(head, add->head)) {
+            out.append(add->head);
+            changed_ = true;
+        }
+    } else if (beginsWith(head, std::get<DeletionSettings>(settings_).headRule.text)) {
+        changed_ = true;
+        return;
+    }
+    holdEnd(head, out);
+}
+
+void StreamRun::holdEnd(std::string_view bytes, std::string& out)
+{
+    OpenLine& line = *open_;
+    if (bytes.empty()) return;
+    if (line.holdBlanks) {
+        std::size_t k = bytes.size();
+        while (k > 0 && isBlank(static_cast<unsigned char>(bytes[k - 1]))) --k;
+        if (k == 0) {
+            line.held.append(bytes);
+            return;
+        }
+        release(line.held, out);
+        release(bytes.substr(0, k), out);
+        line.held.assign(bytes.substr(k));
+    } else if (line.holdMax > 0) {
+        if (bytes.size() >= line.holdMax) {
+            release(line.held, out);
+            release(bytes.substr(0, bytes.size() - line.holdMax), out);
+            line.held.assign(bytes.substr(bytes.size() - line.holdMax));
+            return;
+        }
+        line.held.append(bytes);
+        if (line.held.size() > line.holdMax) {
+            const std::size_t k = line.held.size() - line.holdMax;
+            release(std::string_view(line.held).substr(0, k), out);
+            line.held.erase(0, k);
+        }
+    } else {
+        release(bytes, out);
+    }
+}
+
+void StreamRun::release(std::string_view bytes, std::string& out)
+{
+    if (bytes.empty()) return;
+    OpenLine& line = *open_;
+    // A line cut down to a CR before a lone LF is an empty line with a CR LF
+    // break when the empty lines are looked for: that CR waits for the verdict.
+    if (!line.released && bytes == "\r") {
+        line.lateCr = true;
+    } else {
+        if (line.lateCr) out += '\r';
+        line.lateCr = false;
+        out.append(bytes);
+    }
+    line.released = true;
+    // What a boundary test at the end of the line looks at before the bytes still held.
+    std::size_t leads = 0;
+    while (leads < bytes.size() && cp932::isLeadByte(static_cast<unsigned char>(bytes[bytes.size() - 1 - leads]))) ++leads;
+    line.oddLeads = leads == bytes.size() ? line.oddLeads != (leads % 2 == 1) : leads % 2 == 1;
+    line.lastOut.append(bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 3)));
+    if (line.lastOut.size() > 3) line.lastOut.erase(0, line.lastOut.size() - 3);
+}
+
+bool StreamRun::keptEndsWith(const std::string& s) const
+{
+    const OpenLine& line = *open_;
+    const TextEncoding encoding =
+        std::visit([](const auto& settings) { return settings.encoding; }, settings_);
+    // The rule itself decides, on the held bytes behind what of the bytes out
+    // can change its answer: the parity of a run of lead bytes, or the last
+    // bytes of a UTF-8 sequence.
+    std::string tail;
+    if (encoding == TextEncoding::Utf8) tail = line.lastOut;
+    else if (line.oddLeads) tail = "\x81";
+    tail += line.held;
+    return endsWith(tail, s, encoding);
+}
+
+std::size_t StreamRun::closeLine(std::string_view bytes, std::string& out)
+{
+    const char* nl = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    std::size_t lineEnd = nl ? static_cast<std::size_t>(nl - bytes.data()) : bytes.size();
+    const std::size_t taken = nl ? lineEnd + 1 : bytes.size();
+    if (nl && lineEnd > 0 && bytes[lineEnd - 1] == '\r') --lineEnd;
+    takePart(bytes.substr(0, lineEnd), out);
+    OpenLine& line = *open_;
+    if (line.headWant > 0) decideHead(out);
+    bool deleted = false;
+    if (const auto* add = std::get_if<AdditionSettings>(&settings_)) {
+        const bool addsEnd = line.inRange && !add->end.empty() && (!add->skipPresent || !keptEndsWith(add->end));
+        release(line.held, out);
+        if (line.lateCr) out += '\r';
+        line.lateCr = false;
+        if (addsEnd) {
+            out.append(add->end);
+            changed_ = true;
+        }
+    } else {
+        const auto& del = std::get<DeletionSettings>(settings_);
+        const bool endString = del.end && del.endRule.mode == CutMode::String;
+        if (endString && !(line.held.size() == line.holdMax && keptEndsWith(del.endRule.text))) release(line.held, out);
+        else changed_ |= !line.held.empty();
+        // A line that the cuts left empty goes with its break.
+        const bool lf = bytes.substr(lineEnd, taken - lineEnd) == "\n";
+        deleted = line.inRange && del.emptyLines && (!line.released || (line.lateCr && lf));
+        changed_ |= deleted;
+    }
+    if (!deleted && line.lateCr) out += '\r';
+    if (!deleted) out.append(bytes.substr(lineEnd, taken - lineEnd));
+    if (!nl) openBefore_ = false;
+    ++nextIndex_;
+    open_.reset();
+    return taken;
 }
 
 }  // namespace hemlet

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +26,14 @@ public:
     // empty, its last line possibly without a break); call once, last.
     void finish(std::string_view rest, std::string& out);
 
+    // Appends to out what the run makes so far of a part of a line too long
+    // to hold whole: part has no line break and does not end with CR (which
+    // may begin one); the line goes on in the next call. Only the bytes that
+    // the rules still need are held, so memory does not grow with the line,
+    // except for an end deletion of a count of bytes or of a run of blanks,
+    // which holds what it may take.
+    void feedPart(std::string_view part, std::string& out);
+
     // Some byte of the text differs from the input.
     bool changed() const { return changed_; }
 
@@ -33,6 +42,32 @@ public:
     void limitTo(long lastLine) { lastLine_ = lastLine; }
 
 private:
+    // The line fed in parts so far: what of it waits until enough is seen.
+    struct OpenLine {
+        bool inRange = false;
+        bool headBlanks = false;     // blanks still come off the head
+        std::size_t headSkip = 0;    // bytes still to come off the head
+        std::size_t headWant = 0;    // the head's string: bytes to see before deciding
+        std::string head;            // the line's first bytes while headWant is unmet
+        bool holdBlanks = false;     // the end's blanks: held holds the current run of them
+        std::size_t holdMax = 0;     // the end's count or string: held holds the last bytes
+        std::string held;
+        bool released = false;       // a byte of the line was kept
+        bool lateCr = false;         // the one byte kept so far is a CR, not yet in out
+        bool oddLeads = false;       // code page 932: the bytes out end with an odd run of lead bytes
+        std::string lastOut;         // UTF-8: the last three bytes out at most
+    };
+
+    void openLine(std::string& out);
+    void takePart(std::string_view part, std::string& out);
+    void decideHead(std::string& out);
+    void holdEnd(std::string_view bytes, std::string& out);
+    void release(std::string_view bytes, std::string& out);
+    // Whether the line's kept bytes end with s on a character boundary.
+    bool keptEndsWith(const std::string& s) const;
+    // Ends the open line with what is left of it and its break; returns how
+    // much of bytes that took (all when no line break follows).
+    std::size_t closeLine(std::string_view bytes, std::string& out);
     void run(std::string_view bytes, bool atTextEnd, LineRange range, std::string& out);
 
     std::variant<AdditionSettings, DeletionSettings> settings_;
@@ -42,6 +77,8 @@ private:
     bool rangeDone_ = false;
     bool changed_ = false;
     long lastLine_ = LONG_MAX;
+    std::optional<OpenLine> open_;
+    bool openBefore_ = true;  // the text so far is empty or ends with a line break
 };
 
 }  // namespace hemlet
