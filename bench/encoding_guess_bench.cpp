@@ -45,7 +45,10 @@ public:
     std::size_t below(std::size_t n) { return static_cast<std::size_t>((next() >> 32) * n >> 32); }
     bool percent(std::size_t p) { return below(100) < p; }
     template <class List>
-    const auto& pick(const List& list) { return list[below(list.size())]; }
+    const auto& pick(const List& list)
+    {
+        return list[below(list.size())];
+    }
 
 private:
     std::uint64_t state_;
@@ -66,26 +69,29 @@ std::vector<std::string> cp932Of(std::initializer_list<const char*> utf8Words)
 }
 
 struct Words {
-    std::vector<std::string> nouns = cp932Of({
-        "会社", "日本", "東京", "大阪", "時間", "問題", "情報", "表示", "予定", "構造", "能力", "十分", "資料",
-        "説明", "確認", "今日", "明日", "昨年", "会議", "担当", "部長", "報告", "結果", "変更", "対応", "窓口",
-        "電話", "住所", "氏名", "番号", "金額", "合計", "税込", "在庫", "商品", "注文", "発送", "請求", "契約",
-        "鬱蒼", "齟齬", "薔薇", "檸檬", "纏綿", "髙橋", "﨑", "①", "Ⅲ", "㈱", "№", "～", "∥", "－", "￠", "￡", "￢"});
-    std::vector<std::string> kana = cp932Of({
-        "は", "が", "を", "に", "で", "と", "の", "も", "から", "まで", "について", "します", "しました",
-        "です", "でした", "ください", "ありがとう", "よろしく", "お願い", "こと", "もの", "ため", "ように"});
-    std::vector<std::string> katakana = cp932Of({
-        "データ", "ファイル", "システム", "サービス", "メール", "パソコン", "ソフト", "テスト", "コード",
-        "メニュー", "ティー", "パーティー", "ヴァイオリン", "ウィンドウ", "センター", "ドキュメント"});
-    std::vector<std::string> halfWidth = cp932Of({
-        "ﾃﾞｰﾀ", "ﾌｧｲﾙ", "ｼｽﾃﾑ", "ｻｰﾋﾞｽ", "ﾃｽﾄ", "ｺｰﾄﾞ", "ﾒﾆｭｰ", "ﾔﾏﾀﾞ", "ﾀﾛｳ", "ｽｽﾞｷ", "ﾊﾅｺ",
-        "ｶﾌﾞｼｷｶﾞｲｼｬ", "ﾄｳｷｮｳﾄ", "ｵｵｻｶﾌ", "ﾊﾟｰﾃｨｰ", "ﾃｨｰ", "ｲﾝﾃﾘｱ", "ｾﾝﾀｰ", "ﾄﾞｷｭﾒﾝﾄ", "ｶﾅ", "ﾐﾅﾄｸ",
-        "ﾁﾖﾀﾞｸ", "ﾆｼ", "ﾋｶﾞｼ", "ｷﾀ", "ﾐﾅﾐ", "ｻﾄｳ", "ﾀﾅｶ", "ﾜﾀﾅﾍﾞ", "ｲﾄｳ", "ﾅｶﾑﾗ", "ｺﾊﾞﾔｼ", "ｶﾄｳ",
-        "ﾖｼﾀﾞ", "ﾔﾏﾓﾄ", "ｻｻｷ", "ﾏﾂﾓﾄ", "ｲﾉｳｴ", "ｷﾑﾗ", "ﾊﾔｼ", "ｼﾐｽﾞ", "ﾔﾏｻﾞｷ", "ﾓﾘ", "ｱﾍﾞ", "ｲｹﾀﾞ"});
+    std::vector<std::string> nouns = cp932Of(
+        {"会社", "日本", "東京", "大阪", "時間", "問題", "情報", "表示", "予定", "構造", "能力", "十分", "資料", "説明",
+         "確認", "今日", "明日", "昨年", "会議", "担当", "部長", "報告", "結果", "変更", "対応", "窓口", "電話", "住所",
+         "氏名", "番号", "金額", "合計", "税込", "在庫", "商品", "注文", "発送", "請求", "契約", "鬱蒼", "齟齬", "薔薇",
+         "檸檬", "纏綿", "髙橋", "﨑",   "①",    "Ⅲ",    "㈱",   "№",    "～",   "∥",    "－",   "￠",   "￡",   "￢"});
+    std::vector<std::string> kana =
+        cp932Of({"は",         "が",       "を",       "に",     "で",       "と",   "の",     "も",
+                 "から",       "まで",     "について", "します", "しました", "です", "でした", "ください",
+                 "ありがとう", "よろしく", "お願い",   "こと",   "もの",     "ため", "ように"});
+    std::vector<std::string> katakana =
+        cp932Of({"データ", "ファイル", "システム", "サービス", "メール", "パソコン", "ソフト", "テスト", "コード",
+                 "メニュー", "ティー", "パーティー", "ヴァイオリン", "ウィンドウ", "センター", "ドキュメント"});
+    std::vector<std::string> halfWidth =
+        cp932Of({"ﾃﾞｰﾀ",    "ﾌｧｲﾙ",  "ｼｽﾃﾑ",       "ｻｰﾋﾞｽ",  "ﾃｽﾄ",   "ｺｰﾄﾞ",   "ﾒﾆｭｰ", "ﾔﾏﾀﾞ",  "ﾀﾛｳ",
+                 "ｽｽﾞｷ",    "ﾊﾅｺ",   "ｶﾌﾞｼｷｶﾞｲｼｬ", "ﾄｳｷｮｳﾄ", "ｵｵｻｶﾌ", "ﾊﾟｰﾃｨｰ", "ﾃｨｰ",  "ｲﾝﾃﾘｱ", "ｾﾝﾀｰ",
+                 "ﾄﾞｷｭﾒﾝﾄ", "ｶﾅ",    "ﾐﾅﾄｸ",       "ﾁﾖﾀﾞｸ",  "ﾆｼ",    "ﾋｶﾞｼ",   "ｷﾀ",   "ﾐﾅﾐ",   "ｻﾄｳ",
+                 "ﾀﾅｶ",     "ﾜﾀﾅﾍﾞ", "ｲﾄｳ",        "ﾅｶﾑﾗ",   "ｺﾊﾞﾔｼ", "ｶﾄｳ",    "ﾖｼﾀﾞ", "ﾔﾏﾓﾄ",  "ｻｻｷ",
+                 "ﾏﾂﾓﾄ",    "ｲﾉｳｴ",  "ｷﾑﾗ",        "ﾊﾔｼ",    "ｼﾐｽﾞ",  "ﾔﾏｻﾞｷ",  "ﾓﾘ",   "ｱﾍﾞ",   "ｲｹﾀﾞ"});
     std::vector<std::string> punctuation = cp932Of({"、", "。", "「", "」", "（", "）", "・", "：", "！", "？", "　"});
-    std::vector<std::string> ascii = cp932Of({
-        "OK", "ID", "PC", "file.txt", "2024", "10:30", "No.5", "A-12", "http://example.jp/", "\\1,000", "(株)",
-        "TEL", "03-1234-5678", "abc", "x", "=", "#", "100%", "v2", "CSV"});
+    std::vector<std::string> ascii =
+        cp932Of({"OK",      "ID",   "PC",  "file.txt",     "2024", "10:30", "No.5", "A-12", "http://example.jp/",
+                 "\\1,000", "(株)", "TEL", "03-1234-5678", "abc",  "x",     "=",    "#",    "100%",
+                 "v2",      "CSV"});
 };
 
 // A sentence of words, as in a letter or a memo.
@@ -94,12 +100,18 @@ std::string sentence(Random& rnd, const Words& w)
     std::string s;
     for (std::size_t n = 2 + rnd.below(10); n > 0; --n) {
         const std::size_t roll = rnd.below(100);
-        if (roll < 35) s += rnd.pick(w.nouns);
-        else if (roll < 65) s += rnd.pick(w.kana);
-        else if (roll < 75) s += rnd.pick(w.katakana);
-        else if (roll < 80) s += rnd.pick(w.halfWidth);
-        else if (roll < 90) s += rnd.pick(w.punctuation);
-        else s += rnd.pick(w.ascii);
+        if (roll < 35)
+            s += rnd.pick(w.nouns);
+        else if (roll < 65)
+            s += rnd.pick(w.kana);
+        else if (roll < 75)
+            s += rnd.pick(w.katakana);
+        else if (roll < 80)
+            s += rnd.pick(w.halfWidth);
+        else if (roll < 90)
+            s += rnd.pick(w.punctuation);
+        else
+            s += rnd.pick(w.ascii);
     }
     return s + rnd.pick(w.punctuation);
 }
@@ -112,7 +124,8 @@ std::string dataLine(Random& rnd, const Words& w)
         s += rnd.percent(50) ? "," : " ";
         if (rnd.percent(75)) {
             s += rnd.pick(w.halfWidth);
-            if (rnd.percent(40)) s += " " + rnd.pick(w.halfWidth);
+            if (rnd.percent(40))
+                s += " " + rnd.pick(w.halfWidth);
         } else {
             s += rnd.pick(w.ascii);
         }
@@ -126,7 +139,8 @@ std::string asciiLine(Random& rnd, const Words& w)
     std::string s;
     for (std::size_t n = 1 + rnd.below(8); n > 0; --n) {
         s += rnd.pick(w.ascii) + " ";
-        if (rnd.percent(15)) s += rnd.percent(50) ? rnd.pick(w.halfWidth) : rnd.pick(w.nouns);
+        if (rnd.percent(15))
+            s += rnd.percent(50) ? rnd.pick(w.halfWidth) : rnd.pick(w.nouns);
     }
     return s;
 }
@@ -149,11 +163,14 @@ struct Tally {
     void add(std::string_view text, bool alsoUtf8 = true)
     {
         ++texts;
-        if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) return;
+        if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return;
         ++nonAscii;
-        if (looksLikeUtf8(text) && alarms++ == 0) firstAlarm = std::string(text.substr(0, 60));
+        if (looksLikeUtf8(text) && alarms++ == 0)
+            firstAlarm = std::string(text.substr(0, 60));
         anyMultiByteAlarms += anyMultiByteRule(text);
-        if (alsoUtf8) utf8Seen += looksLikeUtf8(cp932::toUtf8(text));
+        if (alsoUtf8)
+            utf8Seen += looksLikeUtf8(cp932::toUtf8(text));
     }
 };
 
@@ -178,9 +195,11 @@ bool wholeCharacters(std::string_view bytes)
 {
     const std::u16string text = cp932::toUtf16(bytes);
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] < 0xD800 || text[i] > 0xDBFF) continue;
+        if (text[i] < 0xD800 || text[i] > 0xDBFF)
+            continue;
         const char32_t c = 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-        if (cp932::isBrokenByteCodePoint(c)) return false;
+        if (cp932::isBrokenByteCodePoint(c))
+            return false;
     }
     return true;
 }
@@ -200,7 +219,8 @@ bool report(const char* what, const Tally& t, bool judged, bool withUtf8 = true)
     else
         std::printf(" %10s", "-");
     std::printf("  %s\n", !judged ? "(reported)" : ok ? "ok" : "FALSE ALARMS");
-    if (t.alarms) std::printf("      first alarm: %s\n", shown(t.firstAlarm).c_str());
+    if (t.alarms)
+        std::printf("      first alarm: %s\n", shown(t.firstAlarm).c_str());
     return ok;
 }
 
@@ -239,9 +259,10 @@ double bestSeconds(Run run)
 int main()
 {
     bool ok = true;
-    std::printf("UTF-8 guess on code page 932 texts: valid UTF-8 throughout with a three-byte sequence\n"
-                "(alarms), beside the rule with any multi-byte sequence (any-mb); rates among the texts with a\n"
-                "byte past ASCII. utf8-hit: the same texts converted to UTF-8, recognised.\n");
+    std::printf(
+        "UTF-8 guess on code page 932 texts: valid UTF-8 throughout with a three-byte sequence\n"
+        "(alarms), beside the rule with any multi-byte sequence (any-mb); rates among the texts with a\n"
+        "byte past ASCII. utf8-hit: the same texts converted to UTF-8, recognised.\n");
     std::printf("  %-40s %9s %9s %7s %11s %8s %10s %10s\n", "", "texts", "non-ASCII", "alarms", "rate", "any-mb",
                 "rate", "utf8-hit");
 
@@ -260,13 +281,15 @@ int main()
     const struct {
         const char* name;
         std::string (*line)(Random&, const Words&);
-    } kinds[] = {{"sentences", sentence}, {"half-width katakana data", dataLine}, {"ASCII with Japanese words", asciiLine}};
+    } kinds[] = {
+        {"sentences", sentence}, {"half-width katakana data", dataLine}, {"ASCII with Japanese words", asciiLine}};
     std::string mixed;
     for (const auto& kind : kinds) {
         std::string text;
         for (int i = 0; i < 300000; ++i) {
             text += kind.line(rnd, words) + "\r\n";
-            if (i % 3 == 0) mixed += kind.line(rnd, words) + "\r\n";
+            if (i % 3 == 0)
+                mixed += kind.line(rnd, words) + "\r\n";
         }
         std::printf("real-looking Japanese: %s, 300,000 lines\n", kind.name);
         for (std::size_t n : {100, 10, 1}) {
@@ -287,8 +310,10 @@ int main()
     for (int i = 0; i < 300000; ++i) {
         for (std::size_t n = 1 + rnd.below(20); n > 0; --n) {
             if (rnd.percent(50)) {
-                const std::string pair{static_cast<char>(0xE0 + rnd.below(11)), static_cast<char>(0x40 + rnd.below(0xBD))};
-                if (cp932::toUtf16(pair).size() == 1) rare += pair;
+                const std::string pair{static_cast<char>(0xE0 + rnd.below(11)),
+                                       static_cast<char>(0x40 + rnd.below(0xBD))};
+                if (cp932::toUtf16(pair).size() == 1)
+                    rare += pair;
             } else {
                 rare += rnd.pick(words.kana);
             }
@@ -306,20 +331,24 @@ int main()
     for (unsigned a = 0; a < 0x100; ++a)
         for (unsigned b = 0; b < 0x100; ++b) {
             const std::string bytes{static_cast<char>(a), static_cast<char>(b)};
-            if (wholeCharacters(bytes)) twoBytes.add(bytes, false);
+            if (wholeCharacters(bytes))
+                twoBytes.add(bytes, false);
         }
     report("every two-byte text", twoBytes, false, false);
     std::vector<std::string> characters;  // every character past ASCII, as its bytes
-    for (unsigned b = 0xA1; b <= 0xDF; ++b) characters.push_back(std::string(1, static_cast<char>(b)));
+    for (unsigned b = 0xA1; b <= 0xDF; ++b)
+        characters.push_back(std::string(1, static_cast<char>(b)));
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead)
         for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
             const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
             const std::u16string text = cp932::toUtf16(pair);
-            if (text.size() == 1 && cp932::isLeadByte(static_cast<unsigned char>(lead))) characters.push_back(pair);
+            if (text.size() == 1 && cp932::isLeadByte(static_cast<unsigned char>(lead)))
+                characters.push_back(pair);
         }
     Tally twoCharacters;
     for (const auto& a : characters)
-        for (const auto& b : characters) twoCharacters.add(a + b, false);
+        for (const auto& b : characters)
+            twoCharacters.add(a + b, false);
     report("every text of two characters past ASCII", twoCharacters, false, false);
 
     std::printf("speed\n");

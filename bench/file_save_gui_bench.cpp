@@ -52,9 +52,10 @@ int main(int argc, char** argv)
         const double tSet = millis([&] { editor.setBytes(read); });
         const double tBytes = millis([&] { editor.encodeText(out); });
         const double tWrite = millis([&] { hemlet::files::writeWhole(path, out); });
-        std::printf("%s text, %zu lines, %.1f MB: read %.0f ms, into editor %.0f ms, bytes() %.0f ms, "
-                    "safe write %.0f ms\n",
-                    lineBreak[0] == '\r' ? "CR LF" : "LF", kLines, text.size() / 1e6, tRead, tSet, tBytes, tWrite);
+        std::printf(
+            "%s text, %zu lines, %.1f MB: read %.0f ms, into editor %.0f ms, bytes() %.0f ms, "
+            "safe write %.0f ms\n",
+            lineBreak[0] == '\r' ? "CR LF" : "LF", kLines, text.size() / 1e6, tRead, tSet, tBytes, tWrite);
     }
     return 0;
 }

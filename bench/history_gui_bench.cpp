@@ -66,10 +66,7 @@ long statusKb(const char* field)
     return -1;
 }
 
-const char* verdict(bool met)
-{
-    return met ? "met" : "MISSED";
-}
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 void writeFile(const QString& path, const std::string& bytes)
 {
@@ -133,17 +130,21 @@ int startup(const QString& folder)
     delete picker;  // saves once more, as at the program's end
     const double exitCpu = cpuSeconds() - t0;
 
-    std::printf("history: start-up with %zu entries, %.1f MB: %.0f ms CPU for the history "
-                "(%.0f ms creating the picker, %.0f ms of it without a history) "
-                "[target < 1000 ms: %s]\n",
-                count, fileMb, (cpu - emptyCpu) * 1000, cpu * 1000, emptyCpu * 1000,
-                verdict(cpu - emptyCpu < 1.0 && count == kEntries));
-    std::printf("history: memory added by the history: %.0f MB after start-up, %.0f MB at the peak while reading "
-                "(%.1f and %.1f times the file) [target < %.0f MB after start-up: %s]\n",
-                addedMb, peakMb, addedMb / fileMb, peakMb / fileMb, 4 * fileMb, verdict(addedMb < 4 * fileMb));
+    std::printf(
+        "history: start-up with %zu entries, %.1f MB: %.0f ms CPU for the history "
+        "(%.0f ms creating the picker, %.0f ms of it without a history) "
+        "[target < 1000 ms: %s]\n",
+        count, fileMb, (cpu - emptyCpu) * 1000, cpu * 1000, emptyCpu * 1000,
+        verdict(cpu - emptyCpu < 1.0 && count == kEntries));
+    std::printf(
+        "history: memory added by the history: %.0f MB after start-up, %.0f MB at the peak while reading "
+        "(%.1f and %.1f times the file) [target < %.0f MB after start-up: %s]\n",
+        addedMb, peakMb, addedMb / fileMb, peakMb / fileMb, 4 * fileMb, verdict(addedMb < 4 * fileMb));
     std::printf("history: the picker with these entries opened and closed: %.0f ms CPU\n", showCpu * 1000);
-    std::printf("history: saving it, the file as read: %.0f ms CPU; at the end, after another program "
-                "added an entry (merged): %.0f ms CPU\n", saveCpu * 1000, exitCpu * 1000);
+    std::printf(
+        "history: saving it, the file as read: %.0f ms CPU; at the end, after another program "
+        "added an entry (merged): %.0f ms CPU\n",
+        saveCpu * 1000, exitCpu * 1000);
     return ui.boxes == 0 ? 0 : 1;
 }
 
@@ -172,9 +173,10 @@ int picker(const QString& folder)
     const double closeCpu = cpuSeconds() - t0;
     form.setEntries({});
 
-    std::printf("history: picker with a 50 MB entry: opening %.1f ms CPU [target < 100 ms: %s], "
-                "closing %.1f ms CPU [target < 100 ms: %s]\n",
-                openCpu * 1000, verdict(openCpu < 0.1), closeCpu * 1000, verdict(closeCpu < 0.1));
+    std::printf(
+        "history: picker with a 50 MB entry: opening %.1f ms CPU [target < 100 ms: %s], "
+        "closing %.1f ms CPU [target < 100 ms: %s]\n",
+        openCpu * 1000, verdict(openCpu < 0.1), closeCpu * 1000, verdict(closeCpu < 0.1));
     return ui.boxes == 0 ? 0 : 1;
 }
 

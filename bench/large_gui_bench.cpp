@@ -45,10 +45,7 @@ public:
     QString folder;
 };
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 double peakMb()
 {
@@ -128,7 +125,8 @@ int main(int argc, char** argv)
     check(form.StatusPanels[1]->text() == QStringLiteral("全%1行 %2文字").arg(kLines).arg(fileBytes),
           "text figures after the load", form.StatusPanels[1]->text());
     // The caret on the last line, past 2 GiB: its line and column.
-    const long lastStart = form.MainEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(kLines - 1));
+    const long lastStart =
+        form.MainEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(kLines - 1));
     form.MainEdit->SendScintilla(Sci::SCI_GOTOPOS, lastStart + 4L * 10);
     QApplication::processEvents();
     check(form.StatusPanels[0]->text() == QStringLiteral("%1行 11桁").arg(kLines), "caret figures past 2 GiB",

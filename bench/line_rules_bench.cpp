@@ -85,6 +85,7 @@ int main(int argc, char** argv)
     const DeletionSettings threeBytes = deletion(true, CutRule::bytes(3), false, {}, false);
     const DeletionSettings quote = deletion(true, CutRule::string("> "), false, {}, false);
     const DeletionSettings emptyLines = deletion(false, {}, false, {}, true);
+    // clang-format off
     const Operation operations[] = {
         {"add_head_end", [&](std::string& out, ProgressSink& s) { runAddition(whole, all, headAndEnd, out, &s); }},
         {"delete_blanks", [&](std::string& out, ProgressSink& s) { runDeletion(whole, all, blanks, out, &s); }},
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
         {"delete_quote", [&](std::string& out, ProgressSink& s) { runDeletion(whole, all, quote, out, &s); }},
         {"delete_empty_lines", [&](std::string& out, ProgressSink& s) { runDeletion(whole, all, emptyLines, out, &s); }},
     };
+    // clang-format on
 
     std::printf("# %zu bytes, %ld lines, median of %d\n", corpus.size(), all.last, repeats);
     for (const auto& op : operations) {
@@ -111,7 +113,8 @@ int main(int argc, char** argv)
         std::sort(cpuSeconds.begin(), cpuSeconds.end());
         const double cpu = cpuSeconds[cpuSeconds.size() / 2];
         std::printf("%s %.4f %.4f %.0f\n", op.name, cpu, seconds[seconds.size() / 2], corpus.size() / cpu / 1e6);
-        if (!outDir.empty()) std::ofstream(outDir + "/" + op.name + ".out", std::ios::binary) << out;
+        if (!outDir.empty())
+            std::ofstream(outDir + "/" + op.name + ".out", std::ios::binary) << out;
     }
     return 0;
 }

@@ -60,14 +60,11 @@ double cpuSeconds(int who)
 {
     rusage usage{};
     getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 template <class F>
 Times measure(F&& f)
@@ -127,10 +124,7 @@ bool writeCorpus(const std::string& path)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool met(double value, double target)
-{
-    return value <= target;
-}
+bool met(double value, double target) { return value <= target; }
 
 }  // namespace
 
@@ -150,7 +144,7 @@ int main(int argc, char** argv)
         }
         path = ownCorpus;
     }
-    struct stat info{};
+    struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 2;

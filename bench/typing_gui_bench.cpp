@@ -48,8 +48,14 @@ public:
 // ASCII and double-byte text, about 75 bytes each, CR LF breaks.
 std::string standInText(std::size_t lines)
 {
-    static const char* const pieces[] = {"Hemlet ", "\x82\xa0\x82\xa2\x82\xa4 ", "\x83\x4a\x83\x5e\x83\x4a\x83\x69 ",
-                                         "\x8a\xbf\x8e\x9a ", "\x95\x5c\x83\x5c ", "\x81\x40", "\xb1\xb2\xb3 ", "\t"};
+    static const char* const pieces[] = {"Hemlet ",
+                                         "\x82\xa0\x82\xa2\x82\xa4 ",
+                                         "\x83\x4a\x83\x5e\x83\x4a\x83\x69 ",
+                                         "\x8a\xbf\x8e\x9a ",
+                                         "\x95\x5c\x83\x5c ",
+                                         "\x81\x40",
+                                         "\xb1\xb2\xb3 ",
+                                         "\t"};
     std::string text;
     text.reserve(lines * 78);
     std::uint64_t state = 932;
@@ -251,18 +257,21 @@ int main(int argc, char** argv)
     std::printf("%s%s text of %.1f MB on the %s platform\n", mode,
                 standIn ? "stand-in 1,000,000-line" : "1,000,000-line corpus", big.size() / 1e6,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("%styped character with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, "
-                "ratio %.2f (target at most 2: %s)\n",
-                mode, shortText.typeMs, longText.typeMs, ratio, ratio <= 2.0 ? "met" : "missed");
-    std::printf("%sBackspace with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, ratio %.2f\n",
-                mode, shortText.deleteMs, longText.deleteMs, longText.deleteMs / shortText.deleteMs);
-    std::printf("%sstatus refresh alone: %.1f us in 10 lines, %.1f us in 1,000,000 lines "
-                "(a full recount of %zu bytes would take %.1f ms)\n",
-                mode, shortText.refreshUs, longText.refreshUs, recount, recountMs);
+    std::printf(
+        "%styped character with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, "
+        "ratio %.2f (target at most 2: %s)\n",
+        mode, shortText.typeMs, longText.typeMs, ratio, ratio <= 2.0 ? "met" : "missed");
+    std::printf("%sBackspace with status refresh: %.3f ms in 10 lines, %.3f ms in 1,000,000 lines, ratio %.2f\n", mode,
+                shortText.deleteMs, longText.deleteMs, longText.deleteMs / shortText.deleteMs);
+    std::printf(
+        "%sstatus refresh alone: %.1f us in 10 lines, %.1f us in 1,000,000 lines "
+        "(a full recount of %zu bytes would take %.1f ms)\n",
+        mode, shortText.refreshUs, longText.refreshUs, recount, recountMs);
     if (accessible)
-        std::printf("%sthe stand-in reader heard %ld events and read %ld characters of lines at the caret "
-                    "(text length at the last %ld)\n",
-                    mode, heardEvents, readCharacters, lastLength);
+        std::printf(
+            "%sthe stand-in reader heard %ld events and read %ld characters of lines at the caret "
+            "(text length at the last %ld)\n",
+            mode, heardEvents, readCharacters, lastLength);
     std::printf("%smedians of %d keystrokes each, the better of two passes\n", mode, rounds);
 
     // Few keystrokes: each one in a long line may take most of a second.
@@ -270,9 +279,10 @@ int main(int argc, char** argv)
     for (const std::size_t length : {std::size_t(32) << 10, std::size_t(1) << 20}) {
         const double ms = longLineTypeMs(form, length, longRounds);
         if (length == std::size_t(1) << 20)
-            std::printf("typing: typed character at the end of a single line of 1 MB: %.1f ms (target under 50 ms: %s; "
-                        "when missed, the window shows its long-line notice)\n",
-                        ms, ms < 50.0 ? "met" : "missed");
+            std::printf(
+                "typing: typed character at the end of a single line of 1 MB: %.1f ms (target under 50 ms: %s; "
+                "when missed, the window shows its long-line notice)\n",
+                ms, ms < 50.0 ? "met" : "missed");
         else
             std::printf("typing: typed character at the end of a single line of %zu KB: %.1f ms\n", length >> 10, ms);
     }

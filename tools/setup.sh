@@ -6,7 +6,7 @@ HEMLET_PACKAGES=(
   qt6-base-dev qt6-translations-l10n libqt6svg6 libqscintilla2-qt6-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils fonts-ipafont-gothic
-  desktop-file-utils appstream man-db dpkg-dev mawk
+  desktop-file-utils appstream man-db dpkg-dev mawk clang-format
 )
 
 hemlet_install_missing() {

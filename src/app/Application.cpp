@@ -104,10 +104,7 @@ void setUpApplication(QApplication& app)
     QApplication::setWindowIcon(applicationIcon());
 }
 
-int runHemlet(QApplication& app, Ui& ui, const QString& argument)
-{
-    return runHemlet(app, ui, nativePath(argument));
-}
+int runHemlet(QApplication& app, Ui& ui, const QString& argument) { return runHemlet(app, ui, nativePath(argument)); }
 
 int runHemlet(QApplication& app, Ui& ui, const std::string& argument)
 {

@@ -26,7 +26,11 @@ void TMainForm::createStatusBar()
     auto* bar = named(statusBar(), "StatusBar");
     bar->setFixedHeight(19);
     bar->setSizeGripEnabled(true);
-    const struct { int width; Qt::Alignment align; const char* text; } panels[] = {
+    const struct {
+        int width;
+        Qt::Alignment align;
+        const char* text;
+    } panels[] = {
         {100, Qt::AlignRight | Qt::AlignVCenter, "行桁"},
         {140, Qt::AlignRight | Qt::AlignVCenter, "全行桁"},
         {50, Qt::AlignLeft | Qt::AlignVCenter, ""},
@@ -83,9 +87,10 @@ void TMainForm::noteLongLines(std::string_view bytes)
         longest = std::max(longest, end - start - crBefore);
         start = end + 1;
     }
-    showTextNotice(u"long lines"_s,
-                   longest >= kSlowLine ? u"最長%1バイトの行があり、入力や表示が遅くなります"_s.arg(longest) : QString(),
-                   QString());
+    showTextNotice(
+        u"long lines"_s,
+        longest >= kSlowLine ? u"最長%1バイトの行があり、入力や表示が遅くなります"_s.arg(longest) : QString(),
+        QString());
 }
 
 void TMainForm::showTextNotice(const QString& kind, const QString& text, const QString& hint)
@@ -127,8 +132,8 @@ void TMainForm::UpdateStatusBar()
     // The column is in code page 932 bytes like every figure of the program, so
     // the line's head is measured (the range pointer moves the editor's buffer
     // gap only when it lies inside that head, and then only within it).
-    const auto* head = reinterpret_cast<const char*>(MainEdit->SendScintilla(
-        Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart), position - lineStart));
+    const auto* head = reinterpret_cast<const char*>(
+        MainEdit->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart), position - lineStart));
     const std::size_t column = cp932::byteLength(std::string_view(head, std::size_t(position - lineStart))) + 1;
 
     // The text's figures come from the tally the editor keeps edit by edit, so
@@ -152,29 +157,14 @@ void TMainForm::MainEditSelectionChange(QObject*)
     ActionSaveAs->setEnabled(hasText);
 }
 
-void TMainForm::ActionEditCutExecute(QObject*)
-{
-    MainEdit->cut();
-}
+void TMainForm::ActionEditCutExecute(QObject*) { MainEdit->cut(); }
 
-void TMainForm::ActionEditCopyExecute(QObject*)
-{
-    MainEdit->copy();
-}
+void TMainForm::ActionEditCopyExecute(QObject*) { MainEdit->copy(); }
 
-void TMainForm::ActionEditPasteExecute(QObject*)
-{
-    MainEdit->paste();
-}
+void TMainForm::ActionEditPasteExecute(QObject*) { MainEdit->paste(); }
 
-void TMainForm::ActionEditSelectAllExecute(QObject*)
-{
-    MainEdit->selectAll();
-}
+void TMainForm::ActionEditSelectAllExecute(QObject*) { MainEdit->selectAll(); }
 
-void TMainForm::ActionEditUndoExecute(QObject*)
-{
-    MainEdit->undo();
-}
+void TMainForm::ActionEditUndoExecute(QObject*) { MainEdit->undo(); }
 
 }  // namespace hemlet

@@ -75,8 +75,7 @@ public:
                 form_->takeDroppedUrls(drop->mimeData()->urls());
             return true;
         }
-        default:
-            return QObject::eventFilter(watched, event);
+        default: return QObject::eventFilter(watched, event);
         }
     }
 
@@ -90,7 +89,10 @@ QStringList TMainForm::documentFilters()
     // Patterns separated by ";" as the dialogs list them; on this platform
     // "*.*" would miss names without a dot, so it becomes "*". The dialog
     // matches them without regard to letter case.
-    const struct { const char* description; const char* patterns; } filters[] = {
+    const struct {
+        const char* description;
+        const char* patterns;
+    } filters[] = {
         {"テキストとHTML系ファイル", "*.txt;*.log;*.html;*.shtml;*.htm;*.xml;*.js"},
         {"テキストファイル(*.txt,*.log)", "*.txt;*.log"},
         {"HTMLファイル(*.html,*.htm,*.shtml)", "*.html;*.shtml;*.htm"},
@@ -126,20 +128,13 @@ bool TMainForm::QuerySaveChanges()
     const Answer answer = ui_.messageBox(this, {u"編集内容が保存されていません。保存しますか？"_s, u"保存・破棄確認"_s,
                                                 BoxIcon::Question, BoxButtons::YesNoCancel, Answer::Yes});
     switch (answer) {
-    case Answer::Yes:
-        ActionSaveExecute(this);
-        return SaveSucceeded;
-    case Answer::No:
-        return true;
-    default:
-        return false;
+    case Answer::Yes: ActionSaveExecute(this); return SaveSucceeded;
+    case Answer::No: return true;
+    default: return false;
     }
 }
 
-bool TMainForm::WriteDocument(const QString& path)
-{
-    return WriteDocument(nativePath(path));
-}
+bool TMainForm::WriteDocument(const QString& path) { return WriteDocument(nativePath(path)); }
 
 bool TMainForm::WriteDocument(const std::string& native)
 {
@@ -148,13 +143,13 @@ bool TMainForm::WriteDocument(const std::string& native)
     if (const auto bad = MainEdit->encodeText(bytes)) {
         const auto position = static_cast<unsigned long>(bad->index);
         const long line = MainEdit->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
-        const long lineStart = MainEdit->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long lineStart =
+            MainEdit->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
         const long column = MainEdit->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS,
                                                     static_cast<unsigned long>(lineStart), static_cast<long>(position));
         const char32_t c = bad->codePoint;
         ui_.messageBox(this, {u"%1行目の%2文字目にある文字「%3」(%4) は、シフトJISのファイルに書き込めません。\n\n"
-                              u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s
-                                  .arg(line + 1)
+                              u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s.arg(line + 1)
                                   .arg(column + 1)
                                   .arg(QString::fromUcs4(&c, 1), QString::fromStdString(cp932::describeCodePoint(c))),
                               u"保存できない文字"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
@@ -166,9 +161,9 @@ bool TMainForm::WriteDocument(const std::string& native)
     // for the write only when the person says so.
     std::optional<unsigned> readOnlyMode;
     if (const auto mode = files::permissions(native); mode && files::isReadOnly(*mode)) {
-        const Answer answer = ui_.messageBox(
-            this, {u"ファイルは読み取り専用に設定されています。\n\nそれでも強制的に保存しますか？"_s,
-                   u"読み取り専用ファイル"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::No});
+        const Answer answer =
+            ui_.messageBox(this, {u"ファイルは読み取り専用に設定されています。\n\nそれでも強制的に保存しますか？"_s,
+                                  u"読み取り専用ファイル"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::No});
         if (answer != Answer::Yes)
             return false;
         if (!files::setPermissions(native, *mode | files::kOwnerWrite)) {
@@ -186,8 +181,8 @@ bool TMainForm::WriteDocument(const std::string& native)
             files::setPermissions(native, *readOnlyMode);
         // Where the old bytes could not be put back, the user must learn where they are.
         if (!written.keptCopy.empty())
-            throw HemletError(u"ファイル %1 を作成できません。元の内容は %2 に残っています"_s.arg(
-                path, shownPath(written.keptCopy)));
+            throw HemletError(
+                u"ファイル %1 を作成できません。元の内容は %2 に残っています"_s.arg(path, shownPath(written.keptCopy)));
         throw HemletError(u"ファイル %1 を作成できません"_s.arg(path));
     }
     // A write the system took without error may still leave no file (a medium
@@ -216,10 +211,7 @@ void TMainForm::ActionNewExecute(QObject*)
     noteTextEncoding({});
 }
 
-void TMainForm::LoadDocument(const QString& path)
-{
-    LoadDocument(nativePath(path));
-}
+void TMainForm::LoadDocument(const QString& path) { LoadDocument(nativePath(path)); }
 
 void TMainForm::LoadDocument(const std::string& native)
 {
@@ -236,8 +228,8 @@ void TMainForm::LoadDocument(const std::string& native)
     std::optional<std::string> bytes = files::readWhole(native);
     if (!bytes)
         throw HemletError(u"ファイル %1 は開けません"_s.arg(shownPath(native)));
-    if (std::int64_t(bytes->size()) > limit
-        || (std::int64_t(bytes->size()) > limit / 2 && TextEditor::lengthOf(*bytes) > limit)) {
+    if (std::int64_t(bytes->size()) > limit ||
+        (std::int64_t(bytes->size()) > limit / 2 && TextEditor::lengthOf(*bytes) > limit)) {
         refuseTooLarge(shownPath(native));
         return;
     }
@@ -252,9 +244,10 @@ void TMainForm::LoadDocument(const std::string& native)
 
 void TMainForm::refuseTooLarge(const QString& path)
 {
-    ui_.messageBox(this, {u"ファイル %1 は大きすぎるため開けません。\n\n編集できるのは %2 バイトまでです。"_s.arg(path).arg(
-                              MainEdit->lengthLimit()),
-                          u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+    ui_.messageBox(this,
+                   {u"ファイル %1 は大きすぎるため開けません。\n\n編集できるのは %2 バイトまでです。"_s.arg(path).arg(
+                        MainEdit->lengthLimit()),
+                    u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
 }
 
 void TMainForm::ActionOpenExecute(QObject*)
@@ -317,8 +310,8 @@ void TMainForm::ActionKyusaiExecute(QObject*)
         return;
     }
     if (ui_.messageBox(this, {u"編集を行う前（読み込み直後）の状態に戻しますか？\n\n※現在編集中の内容は失われます。"_s,
-                              u"オリジナルファイルの復活"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::Yes})
-        != Answer::Yes)
+                              u"オリジナルファイルの復活"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::Yes}) !=
+        Answer::Yes)
         return;
     // The loaded bytes exactly, with nothing to undo.
     MainEdit->setBytes(BakcupEdit);
@@ -326,17 +319,13 @@ void TMainForm::ActionKyusaiExecute(QObject*)
     // The editor shows the text and its change events run before the question.
     QCoreApplication::processEvents();
     if (ui_.messageBox(this, {u"いますぐ名前を付けて保存しますか？"_s, u"保存確認"_s, BoxIcon::Question,
-                              BoxButtons::YesNo, Answer::Yes})
-        == Answer::Yes)
+                              BoxButtons::YesNo, Answer::Yes}) == Answer::Yes)
         ActionSaveAsExecute(this);
     // Saved or not, the text is the loaded file's again: nothing is left to save.
     setModified(false);
 }
 
-void TMainForm::WMDropFiles(const QString& path)
-{
-    WMDropFiles(nativePath(path));
-}
+void TMainForm::WMDropFiles(const QString& path) { WMDropFiles(nativePath(path)); }
 
 void TMainForm::WMDropFiles(const std::string& path)
 {
@@ -372,8 +361,8 @@ void TMainForm::takeDroppedUrls(const QList<QUrl>& urls)
     // The boxes and the load come after the drop: the program that dragged
     // is not kept waiting, and the editor's URLs of one drop arrive together.
     if (first && !droppedPaths_.empty())
-        QMetaObject::invokeMethod(this, [this] { runGuarded(ui_, this, [this] { deliverDrop(); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { runGuarded(ui_, this, [this] { deliverDrop(); }); }, Qt::QueuedConnection);
 }
 
 void TMainForm::deliverDrop()

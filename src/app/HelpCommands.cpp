@@ -35,10 +35,7 @@ QString installedDataFolder(const QString& programFolder)
 }
 
 // A path always goes to the desktop as a file URL: nothing a shell could read as a command.
-QUrl fileUrl(const QString& path)
-{
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-}
+QUrl fileUrl(const QString& path) { return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()); }
 
 // Released once the events still pending for it have been handled.
 struct DeleteLater {

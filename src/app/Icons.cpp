@@ -24,7 +24,9 @@ struct Inks {
     QColor text;
 
     explicit Inks(const QPalette& palette)
-        : dark(isDarkScheme(palette)), window(palette.color(QPalette::Window)), text(palette.color(QPalette::WindowText))
+        : dark(isDarkScheme(palette)),
+          window(palette.color(QPalette::Window)),
+          text(palette.color(QPalette::WindowText))
     {
     }
     QColor line(const QColor& designed) const { return dark ? text : designed; }
@@ -156,14 +158,9 @@ void draw(QPainter& p, const Inks& ink, int index)
         p.drawPolygon(QPolygonF({QPointF(7, 6), QPointF(11, 6), QPointF(11, 3), QPointF(16, 8), QPointF(11, 13),
                                  QPointF(11, 10), QPointF(7, 10)}));
         break;
-    case 12:
-        roundBadge(p, ink, QColor(40, 110, 200), QStringLiteral("?"));
-        break;
-    case 13:
-        roundBadge(p, ink, QColor(40, 150, 90), QStringLiteral("i"));
-        break;
-    default:
-        break;
+    case 12: roundBadge(p, ink, QColor(40, 110, 200), QStringLiteral("?")); break;
+    case 13: roundBadge(p, ink, QColor(40, 150, 90), QStringLiteral("i")); break;
+    default: break;
     }
 }
 
@@ -208,15 +205,9 @@ private:
 
 }  // namespace
 
-QIcon commandIcon(int index)
-{
-    return QIcon(new CommandIconEngine(index));
-}
+QIcon commandIcon(int index) { return QIcon(new CommandIconEngine(index)); }
 
-QPixmap commandPicture(int index, int size, const QPalette& palette)
-{
-    return render(size, index, palette);
-}
+QPixmap commandPicture(int index, int size, const QPalette& palette) { return render(size, index, palette); }
 
 QIcon applicationIcon()
 {

@@ -74,8 +74,8 @@ TMainForm::TMainForm(Ui& ui, const std::string& argument) : ui_(ui)
     MainEdit->setAccessibleName(u"編集領域"_s);
     createActions();
     createMenus();
-    settings_ = std::make_unique<SettingCommands>(ui_, this, *this,
-                                                PageCommands{ActionDoAdds, ActionDoDels, ActionCheckAdd, ActionCheckDel});
+    settings_ = std::make_unique<SettingCommands>(
+        ui_, this, *this, PageCommands{ActionDoAdds, ActionDoDels, ActionCheckAdd, ActionCheckDel});
     // The caret line as the status bar shows it, brought up to date first: a
     // run started before the editor's next paint must not take an older line.
     runs_ = std::make_unique<RunCommands>(
@@ -168,20 +168,11 @@ void TMainForm::useProgressDialog(TProgressForm* progress)
     runs_->setProgressDialog(progress);
 }
 
-void TMainForm::useHistoryPicker(THistoryForm* picker)
-{
-    history_->setPicker(picker);
-}
+void TMainForm::useHistoryPicker(THistoryForm* picker) { history_->setPicker(picker); }
 
-bool TMainForm::modified() const
-{
-    return MainEdit->documentModified();
-}
+bool TMainForm::modified() const { return MainEdit->documentModified(); }
 
-void TMainForm::setModified(bool modified)
-{
-    MainEdit->setDocumentModified(modified);
-}
+void TMainForm::setModified(bool modified) { MainEdit->setDocumentModified(modified); }
 
 QAction* TMainForm::addCommand(const char* name, const QString& caption, const QString& hint, int picture,
                                const QKeySequence& key, void (TMainForm::*handler)(QObject*))
@@ -219,7 +210,8 @@ void TMainForm::createActions()
     ActionDoAdds = addCommand("ActionDoAdds", u"実行(&D)"_s, u"各行への追加処理を開始します。"_s, -1,
                               K(Qt::CTRL | Qt::Key_G), &TMainForm::ActionDoAddsExecute);
     ActionSetCtrlView = addCommand("ActionSetCtrlView", {}, {}, -1, {}, &TMainForm::ActionSetCtrlViewExecute);
-    ActionCountMoji = addCommand("ActionCountMoji", u"ActionCountMoji"_s, {}, -1, {}, &TMainForm::ActionCountMojiExecute);
+    ActionCountMoji =
+        addCommand("ActionCountMoji", u"ActionCountMoji"_s, {}, -1, {}, &TMainForm::ActionCountMojiExecute);
     ActionDoDels = addCommand("ActionDoDels", u"実行(&D)"_s, u"各行からの削除処理を開始します。"_s, -1,
                               K(Qt::CTRL | Qt::Key_G), &TMainForm::ActionDoDelsExecute);
     ActionCheckOnlyNum = addCommand("ActionCheckOnlyNum", {}, {}, -1, {}, &TMainForm::ActionCheckOnlyNumExecute);
@@ -227,13 +219,13 @@ void TMainForm::createActions()
                                &TMainForm::ActionEditCutExecute);
     ActionEditCopy = addCommand("ActionEditCopy", u"コピー(&C)"_s, u"選択範囲をコピーします。"_s, 5, {},
                                 &TMainForm::ActionEditCopyExecute);
-    ActionEditPaste = addCommand("ActionEditPaste", u"貼り付け(&P)"_s, u"クリップボードの内容を貼り付けます。"_s, 6,
-                                 {}, &TMainForm::ActionEditPasteExecute);
-    ActionEditUndo = addCommand("ActionEditUndo", u"元に戻す(&U)"_s,
-                                u"直前の編集操作（ユーザの直接入力に限る）を取り消します。"_s, 7, {},
-                                &TMainForm::ActionEditUndoExecute);
-    ActionEditSelectAll = addCommand("ActionEditSelectAll", u"すべて選択(&A)"_s, {}, -1, {},
-                                     &TMainForm::ActionEditSelectAllExecute);
+    ActionEditPaste = addCommand("ActionEditPaste", u"貼り付け(&P)"_s, u"クリップボードの内容を貼り付けます。"_s, 6, {},
+                                 &TMainForm::ActionEditPasteExecute);
+    ActionEditUndo =
+        addCommand("ActionEditUndo", u"元に戻す(&U)"_s, u"直前の編集操作（ユーザの直接入力に限る）を取り消します。"_s,
+                   7, {}, &TMainForm::ActionEditUndoExecute);
+    ActionEditSelectAll =
+        addCommand("ActionEditSelectAll", u"すべて選択(&A)"_s, {}, -1, {}, &TMainForm::ActionEditSelectAllExecute);
     ActionPageChange = addCommand("ActionPageChange", {}, {}, -1, {}, &TMainForm::ActionPageChangeExecute);
     ActionCheckAdd = addCommand("ActionCheckAdd", {}, u"行頭・行末へ何かを追加する処理の設定を行います。"_s, 8,
                                 K(Qt::CTRL | Qt::ALT | Qt::Key_A), &TMainForm::ActionPageChangeExecute);
@@ -241,8 +233,8 @@ void TMainForm::createActions()
                                 K(Qt::CTRL | Qt::ALT | Qt::Key_D), &TMainForm::ActionPageChangeExecute);
     ActionKyusai = addCommand("ActionKyusai", u"オリジナルファイルの救済(&B)"_s, u"読み込み直後の状態に戻します。"_s,
                               10, K(Qt::CTRL | Qt::ALT | Qt::Key_B), &TMainForm::ActionKyusaiExecute);
-    ActionInputFromHistory = addCommand("ActionInputFromHistory", {}, {}, -1, {},
-                                        &TMainForm::ActionInputFromHistoryExecute);
+    ActionInputFromHistory =
+        addCommand("ActionInputFromHistory", {}, {}, -1, {}, &TMainForm::ActionInputFromHistoryExecute);
     ActionThrowEditor = addCommand("ActionThrowEditor", u"関連付けされているソフトウェアに渡す"_s,
                                    u"関連づけされているソフトウェアに渡します。"_s, 11, K(Qt::CTRL | Qt::Key_E),
                                    &TMainForm::ActionThrowEditorExecute);
@@ -351,10 +343,7 @@ void TMainForm::FormCreate(QObject*)
     // Dropped files are taken by the window (setAcceptDrops) and by the editor.
 }
 
-void TMainForm::FormShow(QObject*)
-{
-    EditAddLeft->setFocus(Qt::OtherFocusReason);
-}
+void TMainForm::FormShow(QObject*) { EditAddLeft->setFocus(Qt::OtherFocusReason); }
 
 void TMainForm::showEvent(QShowEvent* event)
 {
@@ -363,10 +352,7 @@ void TMainForm::showEvent(QShowEvent* event)
         runGuarded(ui_, this, [this] { FormShow(this); });
 }
 
-bool TMainForm::FormCloseQuery()
-{
-    return QuerySaveChanges();
-}
+bool TMainForm::FormCloseQuery() { return QuerySaveChanges(); }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
@@ -381,10 +367,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void TMainForm::ActionAppliExitExecute(QObject*)
-{
-    close();
-}
+void TMainForm::ActionAppliExitExecute(QObject*) { close(); }
 
 // ---- Handlers of the subsystems ------------------------------------------------
 

@@ -27,10 +27,7 @@ QFont arial(int pixels)
     return font;
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text)
-{
-    return named(new QLabel(text, parent), name);
-}
+QLabel* label(QWidget* parent, const char* name, const QString& text) { return named(new QLabel(text, parent), name); }
 
 // The designed colour in a light scheme; in a dark one `dark` (by default the
 // designed hue) made light enough to read on the window colour.
@@ -62,19 +59,13 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
-QString TVersionForm::webAddress()
-{
-    return QStringLiteral(HEMLET_WEB_URL);
-}
+QString TVersionForm::webAddress() { return QStringLiteral(HEMLET_WEB_URL); }
 
-QString TVersionForm::mailAddress()
-{
-    return QStringLiteral(HEMLET_MAIL_ADDRESS);
-}
+QString TVersionForm::mailAddress() { return QStringLiteral(HEMLET_MAIL_ADDRESS); }
 
 TVersionForm::TVersionForm(Ui& ui, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint),
       ui_(ui)
 {
     setObjectName(u"VersionForm"_s);
@@ -170,24 +161,12 @@ void TVersionForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TVersionForm::FormShow(QObject*)
-{
-    Image1->setPixmap(applicationIcon().pixmap(32, 32));
-}
+void TVersionForm::FormShow(QObject*) { Image1->setPixmap(applicationIcon().pixmap(32, 32)); }
 
-void TVersionForm::Image1Click(QObject*)
-{
-    setWindowTitle(u"ソラミーネ～（はぁと）"_s);
-}
+void TVersionForm::Image1Click(QObject*) { setWindowTitle(u"ソラミーネ～（はぁと）"_s); }
 
-void TVersionForm::Label6Click(QObject*)
-{
-    openOnDesktop(ui_, this, QUrl(webAddress()));
-}
+void TVersionForm::Label6Click(QObject*) { openOnDesktop(ui_, this, QUrl(webAddress())); }
 
-void TVersionForm::Label8Click(QObject*)
-{
-    openOnDesktop(ui_, this, QUrl(u"mailto:"_s + mailAddress()));
-}
+void TVersionForm::Label8Click(QObject*) { openOnDesktop(ui_, this, QUrl(u"mailto:"_s + mailAddress())); }
 
 }  // namespace hemlet

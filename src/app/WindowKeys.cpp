@@ -26,8 +26,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()
-            || static_cast<QWidget*>(watched)->window() != &form_)
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType() ||
+            static_cast<QWidget*>(watched)->window() != &form_)
             return false;
         if (!isCommandKey(*static_cast<QKeyEvent*>(event)))
             return false;

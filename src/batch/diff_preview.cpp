@@ -32,7 +32,8 @@ const std::unordered_map<char32_t, char32_t>& standsFor()
 {
     static const auto table = [] {
         std::unordered_map<char32_t, char32_t> t;
-        for (const auto& pair : cp932::nonStandardPairs()) t.emplace(pair.reserved, pair.character);
+        for (const auto& pair : cp932::nonStandardPairs())
+            t.emplace(pair.reserved, pair.character);
         return t;
     }();
     return table;
@@ -41,7 +42,8 @@ const std::unordered_map<char32_t, char32_t>& standsFor()
 // "N" for one line, "N,C" for more, and for none the line before the place.
 std::string hunkRange(long first, std::size_t count)
 {
-    if (count == 1) return std::to_string(first);
+    if (count == 1)
+        return std::to_string(first);
     return std::to_string(count == 0 ? first - 1 : first) + "," + std::to_string(count);
 }
 
@@ -93,7 +95,8 @@ int DiffPreview::line(std::string_view before, std::optional<std::string_view> a
         ++newLine_;
         if (!inHunk_) {
             lead_.emplace_back(before);
-            if (lead_.size() > kContext) lead_.pop_front();
+            if (lead_.size() > kContext)
+                lead_.pop_front();
             return 0;
         }
         tail_.emplace_back(before);
@@ -124,10 +127,12 @@ void DiffPreview::change(std::optional<std::string_view> before, std::optional<s
         inHunk_ = true;
         hunkOld_ = oldLine_ + 1 - static_cast<long>(lead_.size());
         hunkNew_ = newLine_ + 1 - static_cast<long>(lead_.size());
-        for (auto& l : lead_) hunk_.push_back({' ', std::move(l)});
+        for (auto& l : lead_)
+            hunk_.push_back({' ', std::move(l)});
         lead_.clear();
     }
-    for (auto& l : tail_) hunk_.push_back({' ', std::move(l)});
+    for (auto& l : tail_)
+        hunk_.push_back({' ', std::move(l)});
     tail_.clear();
     if (before) {
         removed_.emplace_back(*before);
@@ -142,8 +147,10 @@ void DiffPreview::change(std::optional<std::string_view> before, std::optional<s
 // A run of changed lines shows all its old lines, then all its new ones.
 void DiffPreview::closeBlock()
 {
-    for (auto& l : removed_) hunk_.push_back({'-', std::move(l)});
-    for (auto& l : added_) hunk_.push_back({'+', std::move(l)});
+    for (auto& l : removed_)
+        hunk_.push_back({'-', std::move(l)});
+    for (auto& l : added_)
+        hunk_.push_back({'+', std::move(l)});
     removed_.clear();
     added_.clear();
 }
@@ -151,14 +158,16 @@ void DiffPreview::closeBlock()
 int DiffPreview::finish()
 {
     closeBlock();
-    if (!inHunk_) return 0;
+    if (!inHunk_)
+        return 0;
     inHunk_ = false;
     return printHunk(std::min(kContext, tail_.size()));
 }
 
 int DiffPreview::printHunk(std::size_t contextAfter)
 {
-    for (std::size_t i = 0; i < contextAfter; ++i) hunk_.push_back({' ', tail_[i]});
+    for (std::size_t i = 0; i < contextAfter; ++i)
+        hunk_.push_back({' ', tail_[i]});
     std::size_t oldCount = 0, newCount = 0;
     for (const auto& l : hunk_) {
         oldCount += l.kind != '+';
@@ -170,13 +179,16 @@ int DiffPreview::printHunk(std::size_t contextAfter)
     for (const auto& l : hunk_) {
         std::string_view content = l.bytes;
         const bool hasBreak = !content.empty() && content.back() == '\n';
-        if (hasBreak) content.remove_suffix(content.size() >= 2 && content[content.size() - 2] == '\r' ? 2 : 1);
+        if (hasBreak)
+            content.remove_suffix(content.size() >= 2 && content[content.size() - 2] == '\r' ? 2 : 1);
         text += l.kind;
         text += shownLine(content);
         text += '\n';
-        if (!hasBreak) text += "\\ No newline at end of file\n";
+        if (!hasBreak)
+            text += "\\ No newline at end of file\n";
         if (text.size() >= kFlush) {
-            if (const int error = emit(text)) return error;
+            if (const int error = emit(text))
+                return error;
         }
     }
     hunk_.clear();

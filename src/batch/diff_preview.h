@@ -51,7 +51,7 @@ private:
     bool changed_ = false;
     long oldLine_ = 0;  // lines of each side seen so far
     long newLine_ = 0;
-    std::deque<std::string> lead_;    // unchanged lines before a hunk, at most the context
+    std::deque<std::string> lead_;  // unchanged lines before a hunk, at most the context
     bool inHunk_ = false;
     long hunkOld_ = 0, hunkNew_ = 0;  // first line of the hunk on each side
     std::vector<Shown> hunk_;

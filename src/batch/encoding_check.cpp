@@ -22,8 +22,10 @@ void guessRegularFile(int fd, Utf8Guess& guess)
     std::string buffer(kChunk, '\0');
     for (off_t at = start < 0 ? 0 : start; !guess.ruledOut();) {
         const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
         guess.feed({buffer.data(), static_cast<std::size_t>(n)});
         at += n;
     }
@@ -38,8 +40,10 @@ bool guessPipe(int fd, Utf8Guess& guess, std::string& head)
         head.resize(filled + kChunk);
         const ssize_t n = ::read(fd, head.data() + filled, kChunk);
         head.resize(filled + static_cast<std::size_t>(n > 0 ? n : 0));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return true;
         guess.feed({head.data() + filled, static_cast<std::size_t>(n)});
     }
     return false;
@@ -49,7 +53,8 @@ bool guessPipe(int fd, Utf8Guess& guess, std::string& head)
 
 bool encodingAllows(const Job& job, int fd, const std::string& name, std::string& head)
 {
-    if (job.encoding) return true;
+    if (job.encoding)
+        return true;
     Utf8Guess guess;
     struct stat st {};
     bool utf8;
@@ -60,9 +65,11 @@ bool encodingAllows(const Job& job, int fd, const std::string& name, std::string
         const bool whole = guessPipe(fd, guess, head);
         utf8 = whole ? guess.looksLikeUtf8() : guess.utf8SoFar();
     }
-    if (!utf8) return true;
-    printError(name + ": UTF-8 のテキストに見えるので処理しません。シフトJISのファイルなら --encoding cp932、"
-                      "UTF-8 のまま処理するなら --encoding utf-8 を指定して下さい。");
+    if (!utf8)
+        return true;
+    printError(name +
+               ": UTF-8 のテキストに見えるので処理しません。シフトJISのファイルなら --encoding cp932、"
+               "UTF-8 のまま処理するなら --encoding utf-8 を指定して下さい。");
     return false;
 }
 

@@ -84,7 +84,8 @@ bool cannotWrite(const std::string& name, int err)
 
 bool refuseFolder(const std::string& name)
 {
-    printError(shownName(name) + ": フォルダーなので処理しません（中のファイルを処理するには --recursive を指定して下さい）");
+    printError(shownName(name) +
+               ": フォルダーなので処理しません（中のファイルを処理するには --recursive を指定して下さい）");
     return false;
 }
 
@@ -92,7 +93,8 @@ bool refuseFolder(const std::string& name)
 // them, the user learns its name.
 bool nameKeptCopy(const std::string& name, const files::FileWriter& out)
 {
-    if (!out.keptCopy().empty()) printError(shownName(name) + ": 元の内容は " + shownName(out.keptCopy()) + " に残っています");
+    if (!out.keptCopy().empty())
+        printError(shownName(name) + ": 元の内容は " + shownName(out.keptCopy()) + " に残っています");
     return false;
 }
 
@@ -109,14 +111,16 @@ bool isReadOnly(const struct stat& st) { return files::isReadOnly(st.st_mode); }
 StreamRun makeRun(const Job& job)
 {
     StreamRun run = std::visit([&](const auto& s) { return StreamRun(s, job.rangeKind, job.caretLine); }, job.settings);
-    if (job.lastLine > 0) run.limitTo(job.lastLine);
+    if (job.lastLine > 0)
+        run.limitTo(job.lastLine);
     return run;
 }
 
 // What stands at name is what the descriptor holds: a name of standard input or output.
 bool sameAsDescriptor(const std::string& name, int fd)
 {
-    struct stat byName {}, byFd {};
+    struct stat byName {
+    }, byFd{};
     return ::stat(name.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
            byName.st_ino == byFd.st_ino;
 }
@@ -125,7 +129,8 @@ bool sameAsDescriptor(const std::string& name, int fd)
 // as "-" unless it is a regular file, which is rewritten in place like any.
 bool isStandardInput(const std::string& name)
 {
-    if (name == "-") return true;
+    if (name == "-")
+        return true;
     struct stat st {};
     return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
            sameAsDescriptor(name, STDIN_FILENO);
@@ -135,11 +140,14 @@ bool isStandardInput(const std::string& name)
 // file: replacing that file would undo a redirection that appends.
 bool isStandardOutput(const std::string& name)
 {
-    if (name == "-") return true;
+    if (name == "-")
+        return true;
     const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/1";
     for (const char* alias : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/proc/thread-self/fd/1"})
-        if (name == alias) return true;
-    if (name == own) return true;
+        if (name == alias)
+            return true;
+    if (name == own)
+        return true;
     struct stat st {};
     return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
            sameAsDescriptor(name, STDOUT_FILENO);
@@ -177,16 +185,19 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
     std::string result;
     result.reserve(kChunk + kChunk / 2);
     for (;;) {
-        if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2);
         const ssize_t n = ::read(in, buffer.data() + filled, std::min(buffer.size() - filled, piece));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return PumpError{true, errno};
         }
         if (n == 0) {
             result.clear();
             run.finish({buffer.data(), filled}, result);
-            if (const int err = out(result)) return PumpError{false, err};
+            if (const int err = out(result))
+                return PumpError{false, err};
             return std::nullopt;
         }
         bar.advance(static_cast<std::uint64_t>(n));
@@ -201,11 +212,14 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
         if (filled - whole >= piece) {
             // A CR at the end may begin the line break: it waits for the next byte.
             const std::size_t part = filled - whole - (buffer[filled - 1] == '\r' ? 1 : 0);
-            if (part > 0) run.feedPart({buffer.data() + whole, part}, result);
+            if (part > 0)
+                run.feedPart({buffer.data() + whole, part}, result);
             whole += part;
         }
-        if (whole == 0) continue;
-        if (const int err = out(result)) return PumpError{false, err};
+        if (whole == 0)
+            continue;
+        if (const int err = out(result))
+            return PumpError{false, err};
         std::memmove(buffer.data(), buffer.data() + whole, filled - whole);
         filled -= whole;
     }
@@ -216,9 +230,11 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
 std::string backupName(const std::string& name)
 {
     struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return name;
     char* resolved = ::realpath(name.c_str(), nullptr);
-    if (!resolved) return name;
+    if (!resolved)
+        return name;
     std::string path = resolved;
     std::free(resolved);
     return path;
@@ -229,39 +245,49 @@ std::string backupName(const std::string& name)
 bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
 {
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) return cannotRead(name, errno);
-    if (S_ISDIR(st.st_mode)) return refuseFolder(name);
+    if (::stat(name.c_str(), &st) != 0)
+        return cannotRead(name, errno);
+    if (S_ISDIR(st.st_mode))
+        return refuseFolder(name);
     if (!S_ISREG(st.st_mode)) {
         printError(shownName(name) + ": 通常のファイルではないので変更しません。");
         return false;
     }
-    if (isReadOnly(st)) return refuseReadOnly(name);
-    if (::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) != 0) return cannotRead(name, errno);
+    if (isReadOnly(st))
+        return refuseReadOnly(name);
+    if (::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) != 0)
+        return cannotRead(name, errno);
 
     {
         // Checked before the writer starts, so a refused file gets no work file.
         const int probe = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (probe < 0) return cannotRead(name, errno);
+        if (probe < 0)
+            return cannotRead(name, errno);
         std::string head;  // stays empty: a regular file is read ahead in place
         const bool allowed = encodingAllows(job, probe, name, head);
         ::close(probe);
-        if (!allowed) return false;
+        if (!allowed)
+            return false;
     }
 
     files::FileWriter out;
-    if (const int err = out.open(name)) return cannotWrite(name, err);
+    if (const int err = out.open(name))
+        return cannotWrite(name, err);
     // In place, the file itself is overwritten as the run goes: its old bytes come from the copy.
     const int in = ::open(out.oldBytesPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return cannotRead(name, errno);
+    if (in < 0)
+        return cannotRead(name, errno);
     StreamRun run = makeRun(job);
-    const auto failure = pump(in, [&](std::string_view bytes) { return out.write(bytes); }, run, bar);
+    const auto failure = pump(
+        in, [&](std::string_view bytes) { return out.write(bytes); }, run, bar);
     ::close(in);
     if (failure) {
         out.abandon();
         failure->reading ? cannotRead(name, failure->err) : cannotWrite(name, failure->err);
         return nameKeptCopy(name, out);
     }
-    if (!run.changed()) return true;  // nothing to change: abandoned, the file keeps its bytes and its time
+    if (!run.changed())
+        return true;  // nothing to change: abandoned, the file keeps its bytes and its time
     // The backup is whole on the disk before the old file is replaced; when it
     // cannot be made, the old file stays as it was.
     if (job.backupSuffix) {
@@ -282,14 +308,17 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 // What the run made of one line: nothing when it deleted the line.
 std::optional<std::string_view> madeOf(const std::string& result)
 {
-    if (result.empty()) return std::nullopt;
+    if (result.empty())
+        return std::nullopt;
     return result;
 }
 
@@ -319,7 +348,8 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
     // A preview says what the run would do, and the run refuses a UTF-8 text.
     std::string head;  // what the check read of a pipe
     if (!encodingAllows(job, in, inName, head)) {
-        if (in != STDIN_FILENO) ::close(in);
+        if (in != STDIN_FILENO)
+            ::close(in);
         return 2;
     }
     DiffPreview diff(shownName(input), [](std::string_view text) { return files::writeAll(STDOUT_FILENO, text); });
@@ -330,9 +360,11 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
     buffer.resize(std::max(kChunk, filled));
     int readError = 0, writeError = 0;
     for (;;) {
-        if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() * 2);
         const ssize_t n = ::read(in, buffer.data() + filled, buffer.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             readError = errno;
             break;
@@ -341,9 +373,12 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
             const std::string_view rest(buffer.data(), filled);
             result.clear();
             run.finish(rest, result);
-            if (!rest.empty()) writeError = diff.line(rest, madeOf(result));
-            else if (!result.empty()) writeError = diff.appended(result);
-            if (!writeError) writeError = diff.finish();
+            if (!rest.empty())
+                writeError = diff.line(rest, madeOf(result));
+            else if (!result.empty())
+                writeError = diff.appended(result);
+            if (!writeError)
+                writeError = diff.finish();
             break;
         }
         bar.advance(static_cast<std::uint64_t>(n));
@@ -351,20 +386,24 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
         const std::size_t end = filled + static_cast<std::size_t>(n);
         for (;;) {
             const void* nl = std::memchr(buffer.data() + begin, '\n', end - begin);
-            if (!nl) break;
+            if (!nl)
+                break;
             const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer.data()) + 1;
             const std::string_view line(buffer.data() + begin, next - begin);
             result.clear();
             run.feed(line, result);
             writeError = diff.line(line, madeOf(result));
-            if (writeError) break;
+            if (writeError)
+                break;
             begin = next;
         }
-        if (writeError) break;
+        if (writeError)
+            break;
         std::memmove(buffer.data(), buffer.data() + begin, end - begin);
         filled = end - begin;
     }
-    if (in != STDIN_FILENO) ::close(in);
+    if (in != STDIN_FILENO)
+        ::close(in);
     if (readError || writeError) {
         readError ? cannotRead(inName, readError) : cannotWrite(kStdoutName, writeError);
         return 2;
@@ -390,8 +429,10 @@ std::string shownName(const std::string& name)
     for (std::size_t i = 0; i < size;) {
         const unsigned char b = p[i];
         if (b < 0x80) {
-            if (b < 0x20 || b == 0x7F) hex(out, b);
-            else out += static_cast<char>(b);
+            if (b < 0x20 || b == 0x7F)
+                hex(out, b);
+            else
+                out += static_cast<char>(b);
             ++i;
             continue;
         }
@@ -409,7 +450,8 @@ std::string shownName(const std::string& name)
         if (length == 0 || overlong || surrogate || (cp >= 0x80 && cp <= 0x9F)) {
             // A C1 control shows all its bytes; a broken sequence only its first, the rest is looked at again.
             const std::size_t shown = length == 2 && cp >= 0x80 && cp <= 0x9F ? 2 : 1;
-            for (std::size_t k = 0; k < shown; ++k) hex(out, p[i + k]);
+            for (std::size_t k = 0; k < shown; ++k)
+                hex(out, p[i + k]);
             i += shown;
             continue;
         }
@@ -434,9 +476,12 @@ int previewInputs(const Job& job, const std::vector<std::string>& inputs, Progre
 void printError(const std::string& message)
 {
     // On a terminal the line may hold a progress bar: wipe it first.
-    const std::string line = (::isatty(STDERR_FILENO) ? "\r\033[K" : "") + std::string("hemlet-batch: ") + message + "\n";
-    if (heldMessages) heldMessages->append(line);
-    else files::writeAll(STDERR_FILENO, line);
+    const std::string line =
+        (::isatty(STDERR_FILENO) ? "\r\033[K" : "") + std::string("hemlet-batch: ") + message + "\n";
+    if (heldMessages)
+        heldMessages->append(line);
+    else
+        files::writeAll(STDERR_FILENO, line);
 }
 
 bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
@@ -444,20 +489,26 @@ bool processInput(const Job& job, const std::string& input, ProgressBar& bar)
     const bool fromStdin = isStandardInput(input);
     const bool toStdout = !job.output || isStandardOutput(*job.output);
     bar.startFile(input == "-" ? kStdinName : shownName(input));
-    if (!fromStdin && !job.output) return rewriteInPlace(job, input, bar);
-    if (!fromStdin && !toStdout && sameFile(input, *job.output)) return rewriteInPlace(job, input, bar);
+    if (!fromStdin && !job.output)
+        return rewriteInPlace(job, input, bar);
+    if (!fromStdin && !toStdout && sameFile(input, *job.output))
+        return rewriteInPlace(job, input, bar);
 
     const std::string inName = input == "-" ? kStdinName : input;
     int in = STDIN_FILENO;
     if (!fromStdin) {
         struct stat st {};
-        if (::stat(input.c_str(), &st) != 0) return cannotRead(inName, errno);
-        if (S_ISDIR(st.st_mode)) return refuseFolder(inName);
+        if (::stat(input.c_str(), &st) != 0)
+            return cannotRead(inName, errno);
+        if (S_ISDIR(st.st_mode))
+            return refuseFolder(inName);
         in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return cannotRead(inName, errno);
+        if (in < 0)
+            return cannotRead(inName, errno);
     }
     const auto closeIn = [&] {
-        if (in != STDIN_FILENO) ::close(in);
+        if (in != STDIN_FILENO)
+            ::close(in);
     };
     std::string head;  // what the check read of a pipe
     if (!encodingAllows(job, in, inName, head)) {
@@ -502,7 +553,8 @@ bool processInputs(const Job& job, const std::vector<std::string>& inputs, unsig
 {
     if (jobs <= 1 || inputs.size() <= 1) {
         bool ok = true;
-        for (const auto& input : inputs) ok &= processInput(job, input, bar);
+        for (const auto& input : inputs)
+            ok &= processInput(job, input, bar);
         return ok;
     }
     struct Outcome {
@@ -528,7 +580,8 @@ bool processInputs(const Job& job, const std::vector<std::string>& inputs, unsig
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::min<std::size_t>(jobs, inputs.size()); ++t) threads.emplace_back(work);
+    for (unsigned t = 0; t < std::min<std::size_t>(jobs, inputs.size()); ++t)
+        threads.emplace_back(work);
     bool ok = true;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         std::string messages;
@@ -544,7 +597,8 @@ bool processInputs(const Job& job, const std::vector<std::string>& inputs, unsig
         if (inputs[i] != "-" && ::stat(inputs[i].c_str(), &st) == 0 && S_ISREG(st.st_mode))
             bar.advance(static_cast<std::uint64_t>(st.st_size));
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     return ok;
 }
 

@@ -32,14 +32,16 @@ bool readList(const std::string& name, std::string& text, int& err)
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             err = n < 0 ? errno : 0;
             break;
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    if (fd != STDIN_FILENO) ::close(fd);
+    if (fd != STDIN_FILENO)
+        ::close(fd);
     return err == 0;
 }
 
@@ -50,17 +52,21 @@ void splitList(const std::string& text, bool nulSeparated, std::vector<std::stri
     const char separator = nulSeparated ? '\0' : '\n';
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find(separator, pos);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         std::string name = text.substr(pos, end - pos);
-        if (!nulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
-        if (!name.empty()) names.push_back(std::move(name));
+        if (!nulSeparated && !name.empty() && name.back() == '\r')
+            name.pop_back();
+        if (!name.empty())
+            names.push_back(std::move(name));
         pos = end + 1;
     }
 }
 
 bool matches(const std::vector<std::string>& globs, const std::string& name)
 {
-    return std::any_of(globs.begin(), globs.end(), [&](const std::string& g) { return ::fnmatch(g.c_str(), name.c_str(), 0) == 0; });
+    return std::any_of(globs.begin(), globs.end(),
+                       [&](const std::string& g) { return ::fnmatch(g.c_str(), name.c_str(), 0) == 0; });
 }
 
 // The regular files under folder whose names match, in name order, folders
@@ -77,7 +83,8 @@ void walk(const std::string& folder, const std::vector<std::string>& globs, Inpu
     std::vector<std::string> entries;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") entries.push_back(name);
+        if (name != "." && name != "..")
+            entries.push_back(name);
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end());
@@ -85,9 +92,12 @@ void walk(const std::string& folder, const std::vector<std::string>& globs, Inpu
     for (const auto& name : entries) {
         const std::string path = prefix + name;
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) walk(path, globs, inputs);
-        else if (S_ISREG(st.st_mode) && matches(globs, name)) inputs.names.push_back(path);
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            walk(path, globs, inputs);
+        else if (S_ISREG(st.st_mode) && matches(globs, name))
+            inputs.names.push_back(path);
     }
 }
 
@@ -107,7 +117,8 @@ Inputs gatherInputs(const Job& job)
     Inputs inputs;
     std::size_t next = 0;  // the next command-line name
     const auto namesUpTo = [&](std::size_t position) {
-        for (; next < position && next < job.files.size(); ++next) add(job, job.files[next], inputs);
+        for (; next < position && next < job.files.size(); ++next)
+            add(job, job.files[next], inputs);
     };
     for (const auto& list : job.fileLists) {
         namesUpTo(list.position);
@@ -122,7 +133,8 @@ Inputs gatherInputs(const Job& job)
         std::vector<std::string> names;
         splitList(text, job.nulSeparated, names);
         // A name in a list is always a file's, "-" too.
-        for (const auto& name : names) add(job, name == "-" ? "./-" : name, inputs);
+        for (const auto& name : names)
+            add(job, name == "-" ? "./-" : name, inputs);
     }
     namesUpTo(job.files.size());
     return inputs;

@@ -11,7 +11,7 @@ namespace hemlet::batch {
 
 struct Inputs {
     std::vector<std::string> names;
-    bool listUnreadable = false;  // a --files-from list could not be read: the job is not run
+    bool listUnreadable = false;    // a --files-from list could not be read: the job is not run
     bool folderUnreadable = false;  // some folder could not be walked; the files found are done
 };
 

@@ -30,12 +30,14 @@ int main(int argc, char** argv)
     hemlet::files::cleanUpOnSignals();
 
     const Inputs inputs = gatherInputs(job);
-    if (inputs.listUnreadable) return 2;
+    if (inputs.listUnreadable)
+        return 2;
 
     std::uint64_t total = 0;
     for (const auto& file : inputs.names) {
         struct stat st {};
-        if (file != "-" && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
+        if (file != "-" && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            total += static_cast<std::uint64_t>(st.st_size);
     }
     ProgressBar bar(!job.quiet && ::isatty(STDERR_FILENO), total);
     if (job.diff) {
@@ -46,7 +48,8 @@ int main(int argc, char** argv)
     int status = inputs.folderUnreadable ? 1 : 0;
     // Inputs rewritten in place may go several at once; with -o there is one input.
     const unsigned jobs = job.jobs > 0 ? job.jobs : std::max(1u, std::thread::hardware_concurrency());
-    if (!processInputs(job, inputs.names, job.output ? 1 : std::min(jobs, kMaxJobs), bar)) status = 1;
+    if (!processInputs(job, inputs.names, job.output ? 1 : std::min(jobs, kMaxJobs), bar))
+        status = 1;
     bar.clear();
     return status;
 }

@@ -12,7 +12,8 @@ const char* const kHelp =
     "使い方:\n"
     "  hemlet-batch add [--head 文字列] [--end 文字列] [--skip-empty] [--skip-present] [範囲] ファイル...\n"
     "  hemlet-batch delete [--head 方法] [--end 方法] [--empty-lines] [範囲] ファイル...\n"
-    "  （どちらも [--diff] [--backup[=接尾辞]] [--files-from 一覧 [-0]] [--recursive [--include パターン]] を付けられます）\n"
+    "  （どちらも [--diff] [--backup[=接尾辞]] [--files-from 一覧 [-0]] [--recursive [--include パターン]] "
+    "を付けられます）\n"
     "\n"
     "テキストファイルの各行について、行頭・行末へ文字列を追加し、または行頭・行末から削除します。\n"
     "文字列と長さはシフトJIS（コードページ932）のバイトで数えます（全角文字は2バイト）。\n"
@@ -108,9 +109,11 @@ std::optional<std::string> textBytes(const std::string& utf8, const std::string&
 {
     if (encoding == TextEncoding::Utf8) {
         const std::size_t bad = utf8::firstInvalid(utf8);
-        if (bad == std::string::npos) return utf8;
+        if (bad == std::string::npos)
+            return utf8;
         std::size_t character = 0;  // characters before it, each started by a byte that is no continuation
-        for (std::size_t i = 0; i < bad; ++i) character += !utf8::isContinuation(static_cast<unsigned char>(utf8[i]));
+        for (std::size_t i = 0; i < bad; ++i)
+            character += !utf8::isContinuation(static_cast<unsigned char>(utf8[i]));
         message = option + " の文字列の " + std::to_string(character + 1) + " 文字目は UTF-8 として正しくありません。";
         return std::nullopt;
     }
@@ -126,14 +129,18 @@ std::optional<std::string> textBytes(const std::string& utf8, const std::string&
 std::optional<CutRule> cutRuleOf(const std::string& option, const std::string& mode, TextEncoding encoding,
                                  std::string& message)
 {
-    if (mode == "blanks") return CutRule::blanks();
-    if (mode.rfind("bytes:", 0) == 0) return CutRule::bytes(wholeNumberOrZero(mode.substr(6)));
+    if (mode == "blanks")
+        return CutRule::blanks();
+    if (mode.rfind("bytes:", 0) == 0)
+        return CutRule::bytes(wholeNumberOrZero(mode.substr(6)));
     if (mode.rfind("string:", 0) == 0) {
         const auto bytes = textBytes(mode.substr(7), option, encoding, message);
-        if (!bytes) return std::nullopt;
+        if (!bytes)
+            return std::nullopt;
         return CutRule::string(*bytes);
     }
-    message = option + " の指定が正しくありません: " + mode + "\n（blanks、bytes:N、string:S のどれかを指定して下さい）";
+    message =
+        option + " の指定が正しくありません: " + mode + "\n（blanks、bytes:N、string:S のどれかを指定して下さい）";
     return std::nullopt;
 }
 
@@ -142,15 +149,19 @@ std::optional<CutRule> cutRuleOf(const std::string& option, const std::string& m
 std::optional<std::string> countProblem(const std::string& text)
 {
     if (const auto n = readWholeNumber(text)) {
-        if (*n > 0) return std::nullopt;
-        if (*n == 0) return "0 は指定できません。";
+        if (*n > 0)
+            return std::nullopt;
+        if (*n == 0)
+            return "0 は指定できません。";
         if (text.find_first_of("$xX") != std::string::npos)
-            return "負の数です。16進は 32 ビットの符号付きの数として読むので、" + text + " は " + std::to_string(*n) + " です。";
+            return "負の数です。16進は 32 ビットの符号付きの数として読むので、" + text + " は " + std::to_string(*n) +
+                   " です。";
         return "負の数です。";
     }
     // The shapes the rule reads; one of them refused is a number out of range.
     std::size_t i = text.find_first_not_of(' ');
-    if (i == std::string::npos) return "数がありません。";
+    if (i == std::string::npos)
+        return "数がありません。";
     const auto allOf = [&](std::size_t from, const char* set) {
         return from < text.size() && text.find_first_not_of(set, from) == std::string::npos;
     };
@@ -162,10 +173,13 @@ std::optional<std::string> countProblem(const std::string& text)
         hex = true;
         i += 2;
     }
-    if (hex) return allOf(i, "0123456789abcdefABCDEF") ? "大きすぎます。16進は 8 桁までです。" : "数ではありません。";
+    if (hex)
+        return allOf(i, "0123456789abcdefABCDEF") ? "大きすぎます。16進は 8 桁までです。" : "数ではありません。";
     const bool negative = text[i] == '-';
-    if (text[i] == '+' || text[i] == '-') ++i;
-    if (!allOf(i, "0123456789")) return "数ではありません。";
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    if (!allOf(i, "0123456789"))
+        return "数ではありません。";
     return negative ? "負の数です。" : "大きすぎます。";
 }
 
@@ -174,9 +188,11 @@ const char* const kCountRange = "1 以上 2147483647 以下の数を、10進か 
 // The message for a bytes:N side whose N is no count, or nothing.
 std::optional<std::string> countComplaint(const std::string& option, const std::string& mode)
 {
-    if (mode.rfind("bytes:", 0) != 0) return std::nullopt;
+    if (mode.rfind("bytes:", 0) != 0)
+        return std::nullopt;
     const auto problem = countProblem(mode.substr(6));
-    if (!problem) return std::nullopt;
+    if (!problem)
+        return std::nullopt;
     return option + " の削除する文字数が正しくありません: " + mode + "\n（" + *problem + kCountRange + "）";
 }
 
@@ -184,11 +200,15 @@ std::optional<std::string> countComplaint(const std::string& option, const std::
 
 Command parseCommandLine(const std::vector<std::string>& args)
 {
-    if (args.empty()) return Refusal{"処理の種類（add または delete）を指定して下さい。" + kSeeHelp};
+    if (args.empty())
+        return Refusal{"処理の種類（add または delete）を指定して下さい。" + kSeeHelp};
     for (const auto& a : args) {
-        if (a == "--") break;
-        if (a == "--help" || a == "-h") return ShowText{kHelp};
-        if (a == "--version") return ShowText{kVersion};
+        if (a == "--")
+            break;
+        if (a == "--help" || a == "-h")
+            return ShowText{kHelp};
+        if (a == "--version")
+            return ShowText{kVersion};
     }
     const std::string& verb = args[0];
     const bool adding = verb == "add";
@@ -196,7 +216,7 @@ Command parseCommandLine(const std::vector<std::string>& args)
         return Refusal{"処理の種類が正しくありません: " + verb + "\n（add または delete を指定して下さい）" + kSeeHelp};
 
     Job job;
-    std::optional<std::string> head, end;   // raw texts, UTF-8 from the command line
+    std::optional<std::string> head, end;  // raw texts, UTF-8 from the command line
     bool skipEmpty = false, skipPresent = false, emptyLines = false;
     std::optional<long> fromLine, toLine;
     std::vector<std::string> rangeOptions;  // as given, for the message when they clash
@@ -207,7 +227,10 @@ Command parseCommandLine(const std::vector<std::string>& args)
             job.files.push_back(arg);
             continue;
         }
-        if (arg == "--") { onlyFiles = true; continue; }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
         std::optional<std::string> inlineValue;
         if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             inlineValue = arg.substr(eq + 1);
@@ -222,24 +245,34 @@ Command parseCommandLine(const std::vector<std::string>& args)
             // Its value is optional, so it comes only after "=".
             const std::string suffix = inlineValue.value_or("~");
             if (suffix.empty() || suffix.find('/') != std::string::npos)
-                return Refusal{"--backup の接尾辞が正しくありません: " + suffix + "\n（/ を含まない文字列を指定して下さい）"};
+                return Refusal{"--backup の接尾辞が正しくありません: " + suffix +
+                               "\n（/ を含まない文字列を指定して下さい）"};
             job.backupSuffix = suffix;
             continue;
         }
         if (arg == "--files-from" || arg == "--include") {
             std::string listOrGlob;
-            if (inlineValue) listOrGlob = *inlineValue;
-            else if (i + 1 < args.size()) listOrGlob = args[++i];
-            else return Refusal{"オプション " + arg + " には値が必要です。" + kSeeHelp};
-            if (listOrGlob.empty()) return Refusal{"オプション " + arg + " の値が空です。" + kSeeHelp};
-            if (arg == "--files-from") job.fileLists.push_back({job.files.size(), listOrGlob});
-            else job.includes.push_back(listOrGlob);
+            if (inlineValue)
+                listOrGlob = *inlineValue;
+            else if (i + 1 < args.size())
+                listOrGlob = args[++i];
+            else
+                return Refusal{"オプション " + arg + " には値が必要です。" + kSeeHelp};
+            if (listOrGlob.empty())
+                return Refusal{"オプション " + arg + " の値が空です。" + kSeeHelp};
+            if (arg == "--files-from")
+                job.fileLists.push_back({job.files.size(), listOrGlob});
+            else
+                job.includes.push_back(listOrGlob);
             continue;
         }
         if (!inlineValue && (arg == "--diff" || arg == "-0" || arg == "--recursive")) {
-            if (arg == "--diff") job.diff = true;
-            else if (arg == "--recursive") job.recursive = true;
-            else job.nulSeparated = true;
+            if (arg == "--diff")
+                job.diff = true;
+            else if (arg == "--recursive")
+                job.recursive = true;
+            else
+                job.nulSeparated = true;
             continue;
         }
 
@@ -259,51 +292,64 @@ Command parseCommandLine(const std::vector<std::string>& args)
             return Refusal{"オプション " + arg + " は値をとりません。" + kSeeHelp};
         }
 
-        if (arg == "--head") head = value;
-        else if (arg == "--end") end = value;
-        else if (adding && arg == "--skip-empty") skipEmpty = true;
-        else if (adding && arg == "--skip-present") skipPresent = true;
-        else if (!adding && arg == "--empty-lines") emptyLines = true;
+        if (arg == "--head")
+            head = value;
+        else if (arg == "--end")
+            end = value;
+        else if (adding && arg == "--skip-empty")
+            skipEmpty = true;
+        else if (adding && arg == "--skip-present")
+            skipPresent = true;
+        else if (!adding && arg == "--empty-lines")
+            emptyLines = true;
         else if (arg == "--all" || arg == "--from-line" || arg == "--to-line") {
             rangeOptions.push_back(arg);
             if (arg == "--all") {
                 job.rangeKind = RangeKind::All;
             } else {
                 if (const auto problem = countProblem(value))
-                    return Refusal{arg + " の行番号が正しくありません: " + value + "\n（" + *problem + "1 以上の数を指定して下さい）"};
+                    return Refusal{arg + " の行番号が正しくありません: " + value + "\n（" + *problem +
+                                   "1 以上の数を指定して下さい）"};
                 const long n = readWholeNumber(value).value_or(1);
-                if (arg == "--from-line") fromLine = n;
-                else toLine = n;
+                if (arg == "--from-line")
+                    fromLine = n;
+                else
+                    toLine = n;
             }
-        }
-        else if (arg == "-o" || arg == "--output") job.output = value;
+        } else if (arg == "-o" || arg == "--output")
+            job.output = value;
         else if (arg == "--encoding") {
-            if (value == "cp932") job.encoding = TextEncoding::Cp932;
-            else if (value == "utf-8") job.encoding = TextEncoding::Utf8;
-            else return Refusal{"--encoding の指定が正しくありません: " + value + "\n（cp932 または utf-8 を指定して下さい）"};
-        }
-        else if (arg == "-j" || arg == "--jobs") {
+            if (value == "cp932")
+                job.encoding = TextEncoding::Cp932;
+            else if (value == "utf-8")
+                job.encoding = TextEncoding::Utf8;
+            else
+                return Refusal{"--encoding の指定が正しくありません: " + value +
+                               "\n（cp932 または utf-8 を指定して下さい）"};
+        } else if (arg == "-j" || arg == "--jobs") {
             const auto n = readWholeNumber(value);
             if (!n || *n < 1 || *n > static_cast<std::int32_t>(kMaxJobs))
                 return Refusal{arg + " の数が正しくありません: " + value + "\n（1 から " + std::to_string(kMaxJobs) +
                                " までの数を指定して下さい）"};
             job.jobs = static_cast<unsigned>(*n);
-        }
-        else if (arg == "--quiet" || arg == "-q") job.quiet = true;
-        else return Refusal{"不明なオプションです: " + args[i] + kSeeHelp};
+        } else if (arg == "--quiet" || arg == "-q")
+            job.quiet = true;
+        else
+            return Refusal{"不明なオプションです: " + args[i] + kSeeHelp};
     }
     // --all alone, or each of --from-line and --to-line at most once.
     for (std::size_t a = 0; a < rangeOptions.size(); ++a) {
         for (std::size_t b = a + 1; b < rangeOptions.size(); ++b) {
             if (rangeOptions[a] == "--all" || rangeOptions[b] == "--all" || rangeOptions[a] == rangeOptions[b])
                 return Refusal{"範囲の指定が重なっています: " + rangeOptions[a] + " と " + rangeOptions[b] +
-                               "\n（--all、--from-line、--to-line のどれか一つか、--from-line と --to-line を一つずつ指定して下さい）"};
+                               "\n（--all、--from-line、--to-line のどれか一つか、--from-line と --to-line "
+                               "を一つずつ指定して下さい）"};
         }
     }
     if (fromLine && toLine) {
         if (*toLine < *fromLine)
-            return Refusal{"範囲が逆です: --from-line " + std::to_string(*fromLine) + " --to-line " + std::to_string(*toLine) +
-                           "\n（--to-line には --from-line 以上の行番号を指定して下さい）"};
+            return Refusal{"範囲が逆です: --from-line " + std::to_string(*fromLine) + " --to-line " +
+                           std::to_string(*toLine) + "\n（--to-line には --from-line 以上の行番号を指定して下さい）"};
         job.rangeKind = RangeKind::ToEnd;
         job.caretLine = *fromLine;
         job.lastLine = *toLine;
@@ -311,23 +357,34 @@ Command parseCommandLine(const std::vector<std::string>& args)
         job.rangeKind = fromLine ? RangeKind::ToEnd : RangeKind::ToTop;
         job.caretLine = fromLine ? *fromLine : *toLine;
     }
-    if (job.files.empty() && job.fileLists.empty()) return Refusal{"処理するファイルを指定して下さい。" + kSeeHelp};
-    if (job.output && job.files.size() != 1) return Refusal{"-o は入力ファイルが一つのときだけ使えます。"};
+    if (job.files.empty() && job.fileLists.empty())
+        return Refusal{"処理するファイルを指定して下さい。" + kSeeHelp};
+    if (job.output && job.files.size() != 1)
+        return Refusal{"-o は入力ファイルが一つのときだけ使えます。"};
     // What the scripting options cannot be combined with.
     if (job.output && (!job.fileLists.empty() || job.recursive))
-        return Refusal{"-o は --files-from、--recursive と一緒には使えません（入力ファイルが一つのときだけ使えます）。"};
-    if (job.diff && job.output) return Refusal{"--diff はファイルを書かないので、-o と一緒には使えません。"};
-    if (job.diff && job.backupSuffix) return Refusal{"--diff はファイルを書かないので、--backup と一緒には使えません。"};
+        return Refusal{
+            "-o は --files-from、--recursive と一緒には使えません（入力ファイルが一つのときだけ使えます）。"};
+    if (job.diff && job.output)
+        return Refusal{"--diff はファイルを書かないので、-o と一緒には使えません。"};
+    if (job.diff && job.backupSuffix)
+        return Refusal{"--diff はファイルを書かないので、--backup と一緒には使えません。"};
     if (job.backupSuffix && job.output)
         return Refusal{"--backup はその場で書き換えるファイルのためのもので、-o と一緒には使えません。"};
-    if (job.nulSeparated && job.fileLists.empty()) return Refusal{"-0 は --files-from と一緒に指定して下さい。"};
-    if (!job.includes.empty() && !job.recursive) return Refusal{"--include は --recursive と一緒に指定して下さい。"};
-    if (job.recursive && job.includes.empty()) job.includes.push_back("*.txt");
+    if (job.nulSeparated && job.fileLists.empty())
+        return Refusal{"-0 は --files-from と一緒に指定して下さい。"};
+    if (!job.includes.empty() && !job.recursive)
+        return Refusal{"--include は --recursive と一緒に指定して下さい。"};
+    if (job.recursive && job.includes.empty())
+        job.includes.push_back("*.txt");
     {
         int readers = 0;
-        for (const auto& list : job.fileLists) readers += list.name == "-";
-        for (const auto& file : job.files) readers += file == "-";
-        if (readers > 1) return Refusal{"標準入力（-）は一度だけ指定できます（--files-from - とファイルの - は一緒に使えません）。"};
+        for (const auto& list : job.fileLists)
+            readers += list.name == "-";
+        for (const auto& file : job.files)
+            readers += file == "-";
+        if (readers > 1)
+            return Refusal{"標準入力（-）は一度だけ指定できます（--files-from - とファイルの - は一緒に使えません）。"};
     }
 
     std::string message;
@@ -342,12 +399,14 @@ Command parseCommandLine(const std::vector<std::string>& args)
             return Refusal{"追加する文字列を --head か --end で指定して下さい。" + kSeeHelp};
         if (head) {
             const auto bytes = textBytes(*head, "--head", encoding, message);
-            if (!bytes) return Refusal{message};
+            if (!bytes)
+                return Refusal{message};
             s.head = *bytes;
         }
         if (end) {
             const auto bytes = textBytes(*end, "--end", encoding, message);
-            if (!bytes) return Refusal{message};
+            if (!bytes)
+                return Refusal{message};
             s.end = *bytes;
         }
         job.settings = std::move(s);
@@ -357,13 +416,15 @@ Command parseCommandLine(const std::vector<std::string>& args)
         s.emptyLines = emptyLines;
         if (head) {
             const auto rule = cutRuleOf("--head", *head, encoding, message);
-            if (!rule) return Refusal{message};
+            if (!rule)
+                return Refusal{message};
             s.head = true;
             s.headRule = *rule;
         }
         if (end) {
             const auto rule = cutRuleOf("--end", *end, encoding, message);
-            if (!rule) return Refusal{message};
+            if (!rule)
+                return Refusal{message};
             s.end = true;
             s.endRule = *rule;
         }
@@ -377,8 +438,10 @@ Command parseCommandLine(const std::vector<std::string>& args)
             return Refusal{option + " string: の後に削除する文字列を指定して下さい（" + option + " string:S）。"};
         }
         case DeletionComplaint::MissingCount: {
-            if (auto message = end ? countComplaint("--end", *end) : std::nullopt) return Refusal{*message};
-            if (auto message = head ? countComplaint("--head", *head) : std::nullopt) return Refusal{*message};
+            if (auto message = end ? countComplaint("--end", *end) : std::nullopt)
+                return Refusal{*message};
+            if (auto message = head ? countComplaint("--head", *head) : std::nullopt)
+                return Refusal{*message};
             return Refusal{"削除したい文字数を指定して下さい。"};
         }
         case DeletionComplaint::None: break;

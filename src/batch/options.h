@@ -45,8 +45,12 @@ struct Job {
 
 // What the command line asks for: a job, a text to print and leave (help,
 // version), or a refusal with its message.
-struct ShowText { std::string text; };
-struct Refusal { std::string message; };
+struct ShowText {
+    std::string text;
+};
+struct Refusal {
+    std::string message;
+};
 using Command = std::variant<Job, ShowText, Refusal>;
 
 Command parseCommandLine(const std::vector<std::string>& args);

@@ -14,10 +14,7 @@ constexpr auto kQuietStart = std::chrono::milliseconds(500);  // short work show
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 constexpr int kWidth = 30;
 
-void writeErr(const std::string& s)
-{
-    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, s.data(), s.size());
-}
+void writeErr(const std::string& s) { [[maybe_unused]] const auto n = ::write(STDERR_FILENO, s.data(), s.size()); }
 
 }  // namespace
 
@@ -31,9 +28,11 @@ ProgressBar::~ProgressBar() { clear(); }
 void ProgressBar::advance(std::uint64_t bytes)
 {
     done_ += bytes;
-    if (!enabled_ || total_ == 0) return;
+    if (!enabled_ || total_ == 0)
+        return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - start_ < kQuietStart || (shown_ && now - lastDraw_ < kRedraw)) return;
+    if (now - start_ < kQuietStart || (shown_ && now - lastDraw_ < kRedraw))
+        return;
     lastDraw_ = now;
     shown_ = true;
     const int percent = progressPercent(std::min(done_, total_), static_cast<std::int64_t>(total_));
@@ -45,7 +44,8 @@ void ProgressBar::advance(std::uint64_t bytes)
 
 void ProgressBar::clear()
 {
-    if (shown_) writeErr("\r\033[K");
+    if (shown_)
+        writeErr("\r\033[K");
     shown_ = false;
 }
 

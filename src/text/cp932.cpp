@@ -37,13 +37,15 @@ inline void copyAscii(const Byte*& p, const Byte* limit, Unit*& out)
     if constexpr (sizeof(Unit) == 1) {
         while (limit - p >= 8) {
             std::uint64_t w = load64(p);
-            if (w & kHighBits) break;
+            if (w & kHighBits)
+                break;
             std::memcpy(out, &w, 8);
             p += 8;
             out += 8;
         }
     }
-    while (p < limit && *p < 0x80) *out++ = static_cast<Unit>(*p++);
+    while (p < limit && *p < 0x80)
+        *out++ = static_cast<Unit>(*p++);
 }
 
 // decodeAt, readUtf8 and encodeCodePoint are forced inline: left to itself, GCC calls
@@ -87,7 +89,8 @@ constexpr PairUtf8Table makePairUtf8Table()
         for (unsigned trail = 0; trail < 256; ++trail) {
             const unsigned c = kPairToUnicode[lead][trail];
             auto& b = t.entry[lead][trail].bytes;
-            if (c == 0 || c == kNonStandardMark) continue;
+            if (c == 0 || c == kNonStandardMark)
+                continue;
             // Pairs decode below U+10000: at most 3 bytes, the length kept in the 4th.
             b[3] = static_cast<unsigned char>(utf8::encode(c, b));
         }
@@ -96,10 +99,7 @@ constexpr PairUtf8Table makePairUtf8Table()
 }
 alignas(64) constexpr PairUtf8Table kPairUtf8 = makePairUtf8Table();
 
-inline char* putUtf8(char32_t c, char* out)
-{
-    return out + utf8::encode(c, out);
-}
+inline char* putUtf8(char32_t c, char* out) { return out + utf8::encode(c, out); }
 
 inline char16_t* putUtf16(char32_t c, char16_t* out)
 {
@@ -134,13 +134,16 @@ void convertChunked(const In* p, const In* end, Str& out, std::size_t maxOutPerI
     while (p < end) {
         const std::size_t len = std::min(static_cast<std::size_t>(end - p), kChunk);
         const std::size_t need = used + len * maxOutPerIn + kSlack;
-        if (out.capacity() < need) out.reserve(std::max(need, out.capacity() + out.capacity() / 2));
-        if (out.size() < need) out.resize(need);
+        if (out.capacity() < need)
+            out.reserve(std::max(need, out.capacity() + out.capacity() / 2));
+        if (out.size() < need)
+            out.resize(need);
         auto* const base = out.data();
         auto* o = base + used;
         const bool go = convert(p, p + len, end, o);
         used = static_cast<std::size_t>(o - base);
-        if (!go) break;
+        if (!go)
+            break;
     }
     out.resize(used);
 }
@@ -152,29 +155,36 @@ void convertChunked(const In* p, const In* end, Str& out, std::size_t maxOutPerI
     const unsigned b0 = p[0];
     const std::ptrdiff_t avail = end - p;
     length = 1;
-    if (b0 < 0x80) return b0;
+    if (b0 < 0x80)
+        return b0;
     if (b0 >= 0xE0 && b0 <= 0xEF) {
         const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80;
         const unsigned hi = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
-        if (avail < 2 || p[1] < lo || p[1] > hi) return kReplacement;
+        if (avail < 2 || p[1] < lo || p[1] > hi)
+            return kReplacement;
         length = 2;
-        if (avail < 3 || (p[2] & 0xC0) != 0x80) return kReplacement;
+        if (avail < 3 || (p[2] & 0xC0) != 0x80)
+            return kReplacement;
         length = 3;
         return (b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
     }
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-        if (avail < 2 || (p[1] & 0xC0) != 0x80) return kReplacement;
+        if (avail < 2 || (p[1] & 0xC0) != 0x80)
+            return kReplacement;
         length = 2;
         return (b0 & 0x1F) << 6 | (p[1] & 0x3F);
     }
     if (b0 >= 0xF0 && b0 <= 0xF4) {
         const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80;
         const unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        if (avail < 2 || p[1] < lo || p[1] > hi) return kReplacement;
+        if (avail < 2 || p[1] < lo || p[1] > hi)
+            return kReplacement;
         length = 2;
-        if (avail < 3 || (p[2] & 0xC0) != 0x80) return kReplacement;
+        if (avail < 3 || (p[2] & 0xC0) != 0x80)
+            return kReplacement;
         length = 3;
-        if (avail < 4 || (p[3] & 0xC0) != 0x80) return kReplacement;
+        if (avail < 4 || (p[3] & 0xC0) != 0x80)
+            return kReplacement;
         length = 4;
         return (b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
     }
@@ -186,7 +196,8 @@ inline char32_t readUtf16(const char16_t* p, const char16_t* end, unsigned& leng
 {
     const char32_t u = p[0];
     length = 1;
-    if (u < 0xD800 || u > 0xDFFF) return u;
+    if (u < 0xD800 || u > 0xDFFF)
+        return u;
     if (u <= 0xDBFF && end - p >= 2 && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
         length = 2;
         return 0x10000 + ((u - 0xD800) << 10) + (p[1] - 0xDC00);
@@ -198,7 +209,8 @@ inline char32_t readUtf16(const char16_t* p, const char16_t* end, unsigned& leng
 // code page 932 cannot hold it. Reserved code points count only where decoding yields them.
 [[gnu::always_inline]] inline unsigned encodeCodePoint(char32_t c)
 {
-    if (c < 0x10000) return kEncodeBlocks[kEncodeBlockOf[c >> 8]][c & 0xFF];
+    if (c < 0x10000)
+        return kEncodeBlocks[kEncodeBlockOf[c >> 8]][c & 0xFF];
     if (isNonStandardPairCodePoint(c)) {
         const unsigned code = c - kNonStandardPairBase;
         const Byte lead = static_cast<Byte>(code >> 8);
@@ -227,15 +239,13 @@ inline char* putCode(unsigned code, char* out)
 // low surrogate starts one.
 std::size_t charactersBefore(std::string_view utf8, std::size_t index)
 {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.begin() + index, [](char ch) {
-        return (static_cast<Byte>(ch) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.begin() + index,
+                                                  [](char ch) { return (static_cast<Byte>(ch) & 0xC0) != 0x80; }));
 }
 std::size_t charactersBefore(std::u16string_view utf16, std::size_t index)
 {
-    return static_cast<std::size_t>(std::count_if(utf16.begin(), utf16.begin() + index, [](char16_t u) {
-        return u < 0xDC00 || u > 0xDFFF;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(utf16.begin(), utf16.begin() + index, [](char16_t u) { return u < 0xDC00 || u > 0xDFFF; }));
 }
 
 template <class View, class Unit, class Read>
@@ -245,7 +255,8 @@ std::size_t byteLengthOf(View text, std::optional<Unencodable>* first, Read read
     const Unit* const end = begin + text.size();
     const Unit* p = begin;
     std::size_t total = 0;
-    if (first) first->reset();
+    if (first)
+        first->reset();
     while (p < end) {
         if (static_cast<std::make_unsigned_t<Unit>>(*p) < 0x80) {
             ++total;
@@ -305,18 +316,19 @@ std::u16string toUtf16(std::string_view bytes)
 {
     std::u16string out;
     const auto* p = reinterpret_cast<const Byte*>(bytes.data());
-    convertChunked(p, p + bytes.size(), out, 2, 100, [](const Byte*& p, const Byte* limit, const Byte* end, char16_t*& o) {
-        while (p < limit) {
-            if (*p < 0x80) {
-                copyAscii(p, limit, o);
-                continue;
-            }
-            unsigned length;
-            o = putUtf16(decodeAt(p, end, length), o);
-            p += length;
-        }
-        return true;
-    });
+    convertChunked(p, p + bytes.size(), out, 2, 100,
+                   [](const Byte*& p, const Byte* limit, const Byte* end, char16_t*& o) {
+                       while (p < limit) {
+                           if (*p < 0x80) {
+                               copyAscii(p, limit, o);
+                               continue;
+                           }
+                           unsigned length;
+                           o = putUtf16(decodeAt(p, end, length), o);
+                           p += length;
+                       }
+                       return true;
+                   });
     return out;
 }
 
@@ -408,7 +420,8 @@ std::size_t byteLength(std::u16string_view utf16, std::optional<Unencodable>* fi
 
 std::size_t charLengthAt(std::string_view bytes, std::size_t pos)
 {
-    if (pos >= bytes.size()) return 0;
+    if (pos >= bytes.size())
+        return 0;
     const bool pair = isLeadByte(static_cast<Byte>(bytes[pos])) && pos + 1 < bytes.size() &&
                       isTrailByte(static_cast<Byte>(bytes[pos + 1]));
     return pair ? 2 : 1;
@@ -416,14 +429,18 @@ std::size_t charLengthAt(std::string_view bytes, std::size_t pos)
 
 bool isCharBoundary(std::string_view bytes, std::size_t offset)
 {
-    if (offset == 0 || offset == bytes.size()) return true;
-    if (offset > bytes.size()) return false;
+    if (offset == 0 || offset == bytes.size())
+        return true;
+    if (offset > bytes.size())
+        return false;
     // A byte that cannot lead ends a character, so a character starts right after
     // the last one before offset; every lead byte can also trail, so the lead bytes
     // from there on pair up. Scanning back only over them keeps this short.
     std::size_t leads = 0;
-    while (leads < offset && isLeadByte(static_cast<Byte>(bytes[offset - 1 - leads]))) ++leads;
-    if (leads % 2 == 0) return true;
+    while (leads < offset && isLeadByte(static_cast<Byte>(bytes[offset - 1 - leads])))
+        ++leads;
+    if (leads % 2 == 0)
+        return true;
     // An odd lead byte just before offset takes the byte at offset, if it can trail.
     return !isTrailByte(static_cast<Byte>(bytes[offset]));
 }

@@ -28,8 +28,14 @@ inline constexpr char32_t kBrokenByteBase = 0x10FE00;
 // kNonStandardPairBase + (lead << 8 | trail), so it keeps its own bytes.
 inline constexpr char32_t kNonStandardPairBase = 0x100000;
 
-inline constexpr bool isBrokenByteCodePoint(char32_t c) { return c >= kBrokenByteBase + 0x80 && c <= kBrokenByteBase + 0xFF; }
-inline constexpr bool isNonStandardPairCodePoint(char32_t c) { return c >= kNonStandardPairBase + 0x8140 && c <= kNonStandardPairBase + 0xFCFC; }
+inline constexpr bool isBrokenByteCodePoint(char32_t c)
+{
+    return c >= kBrokenByteBase + 0x80 && c <= kBrokenByteBase + 0xFF;
+}
+inline constexpr bool isNonStandardPairCodePoint(char32_t c)
+{
+    return c >= kNonStandardPairBase + 0x8140 && c <= kNonStandardPairBase + 0xFCFC;
+}
 
 inline constexpr bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 inline constexpr bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }

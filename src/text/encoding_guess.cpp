@@ -15,13 +15,15 @@ bool looksLikeUtf8(std::string_view bytes)
 
 void Utf8Guess::feed(std::string_view piece)
 {
-    if (ruledOut_) return;
+    if (ruledOut_)
+        return;
     // First finish the sequence the last piece cut off, a byte at a time.
     std::size_t used = 0;
     while (!pending_.empty() && used < piece.size()) {
         pending_ += piece[used++];
         const utf8::Sequence s = utf8::sequenceAt(pending_, 0);
-        if (s.form == utf8::Form::CutOff) continue;
+        if (s.form == utf8::Form::CutOff)
+            continue;
         if (s.form == utf8::Form::Malformed) {
             ruledOut_ = true;
             return;
@@ -34,7 +36,8 @@ void Utf8Guess::feed(std::string_view piece)
     // In valid UTF-8 a byte from E0 to EF leads a sequence of three bytes.
     for (std::size_t i = 0, end = std::min(bad, piece.size()); i < end && !wide_; ++i)
         wide_ = (static_cast<unsigned char>(piece[i]) & 0xF0) == 0xE0;
-    if (bad == std::string_view::npos) return;
+    if (bad == std::string_view::npos)
+        return;
     if (utf8::sequenceAt(piece, bad).form == utf8::Form::CutOff)
         pending_.assign(piece.substr(bad));
     else

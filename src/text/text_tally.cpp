@@ -55,10 +55,7 @@ TextTally TextTally::of(std::string_view utf8)
     return tally;
 }
 
-void TextTally::inserted(int before, std::string_view utf8, int after)
-{
-    inserted(before, pieceOfUtf8(utf8), after);
-}
+void TextTally::inserted(int before, std::string_view utf8, int after) { inserted(before, pieceOfUtf8(utf8), after); }
 
 void TextTally::inserted(int before, const Piece& piece, int after)
 {

@@ -50,11 +50,11 @@ private:
     std::int64_t breaks() const { return returns_ + feeds_ - pairs_; }
     void change(int before, const Piece& piece, int after, int sign);
 
-    std::int64_t content_ = 0;  // bytes of everything but CR and LF
-    std::int64_t returns_ = 0;  // CR
-    std::int64_t feeds_ = 0;    // LF
-    std::int64_t pairs_ = 0;    // CR directly followed by LF: one break, not two
-    bool openLastLine_ = false; // the text ends with something other than a break
+    std::int64_t content_ = 0;   // bytes of everything but CR and LF
+    std::int64_t returns_ = 0;   // CR
+    std::int64_t feeds_ = 0;     // LF
+    std::int64_t pairs_ = 0;     // CR directly followed by LF: one break, not two
+    bool openLastLine_ = false;  // the text ends with something other than a break
 };
 
 }  // namespace hemlet

@@ -66,6 +66,7 @@ struct StatusCase {
 TEST_F(CaretStatus, ShowsTheCaretAndTheSizeOfTheText)
 {
     const std::string tenLines = "L01\r\nL02\r\nL03\r\nL04\r\nL05\r\nL06\r\nL07\r\nL08\r\nL09\r\nL10\r\n";
+    // clang-format off
     const StatusCase cases[] = {
         {"empty text", "", 0, 0, "1行 1桁", "全0行 0文字", 1},
         {"caret after the final break", "abc\r\n", 5, 5, "2行 1桁", "全1行 5文字", 2},
@@ -81,6 +82,7 @@ TEST_F(CaretStatus, ShowsTheCaretAndTheSizeOfTheText)
         {"non-standard pair counts two", "\xee\xef" "a", 2, 2, "1行 3桁", "全1行 3文字", 1},
         {"empty lines only", "\r\n\r\n", 2, 2, "2行 1桁", "全2行 4文字", 2},
     };
+    // clang-format on
     auto& f = makeForm();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,8 +204,12 @@ TEST_F(CaretStatus, EveryKindOfChangeRefreshesTheStatus)
         {"typing", [&] { QTest::keyClicks(f.MainEdit, u"!"_s); }, "3行 7桁", "全3行 16文字", true},
         {"deleting", [&] { QTest::keyClick(f.MainEdit, Qt::Key_Backspace); }, "3行 6桁", "全3行 15文字", true},
         {"a mouse click", [&] { clickAt(6); }, "2行 2桁", "全3行 15文字", true},
-        {"pasting", [&] { clipboard->setText(u"あ\n"_s); f.ActionEditPaste->trigger(); }, "3行 1桁",
-         "全4行 19文字", true},
+        {"pasting",
+         [&] {
+             clipboard->setText(u"あ\n"_s);
+             f.ActionEditPaste->trigger();
+         },
+         "3行 1桁", "全4行 19文字", true},
         {"undoing", [&] { f.ActionEditUndo->trigger(); }, "2行 2桁", "全3行 15文字", true},
         {"selecting all", [&] { f.ActionEditSelectAll->trigger(); }, "1行 1桁", "全3行 15文字", true},
         {"cutting", [&] { f.ActionEditCut->trigger(); }, "1行 1桁", "全0行 0文字", false},
@@ -336,20 +342,19 @@ Recount recount(const TextEditor& editor)
     return {static_cast<long long>(cp932::byteLength(normalized)), editor.lineCountOfText()};
 }
 
-std::string utf8Of(char32_t c)
-{
-    return hemlet::test::utf8Of(std::u32string_view(&c, 1));
-}
+std::string utf8Of(char32_t c) { return hemlet::test::utf8Of(std::u32string_view(&c, 1)); }
 
 TEST_F(CaretStatus, KeptCountsEqualAFullRecountAfterRandomEdits)
 {
     auto& f = makeForm();
     TextEditor& e = *f.MainEdit;
+    // clang-format off
     const std::string alphabet[] = {
         "a", " ", "\r", "\n", "\r\n", utf8Of(U'あ'), utf8Of(U'漢'), utf8Of(U'ｱ'), utf8Of(U'😀'),
         utf8Of(cp932::kBrokenByteBase + 0x80), utf8Of(cp932::kBrokenByteBase + 0xA1),
         utf8Of(cp932::kBrokenByteBase + 0xFF), utf8Of(cp932::kNonStandardPairBase + 0xEEEF),
     };
+    // clang-format on
     std::mt19937 random(932);
     const auto pick = [&](long n) { return std::uniform_int_distribution<long>(0, n)(random); };
     // A character boundary at or after a random position (CR LF may be split).
@@ -370,17 +375,21 @@ TEST_F(CaretStatus, KeptCountsEqualAFullRecountAfterRandomEdits)
     const auto edit = [&] {
         const long length = e.SendScintilla(Sci::SCI_GETLENGTH);
         switch (pick(9)) {
-        case 0: case 1: case 2:
+        case 0:
+        case 1:
+        case 2:
             e.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(boundary(pick(length))), piece().c_str());
             break;
-        case 3: case 4: {
+        case 3:
+        case 4: {
             const long from = boundary(pick(length));
             const long to = boundary(std::min(length, from + pick(8)));
             e.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(from), to - from);
             break;
         }
         case 5:
-            e.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(boundary(pick(length))), boundary(pick(length)));
+            e.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(boundary(pick(length))),
+                            boundary(pick(length)));
             e.SendScintilla(Sci::SCI_REPLACESEL, piece().c_str());
             break;
         case 6: e.SendScintilla(Sci::SCI_UNDO); break;
@@ -401,12 +410,13 @@ TEST_F(CaretStatus, KeptCountsEqualAFullRecountAfterRandomEdits)
     };
     // The editor's reports of its changes, replayed on a copy of its text.
     std::string replayed = std::string(e.utf8());
-    const auto replay = QObject::connect(&e, &TextEditor::textModified, [&](qint64 at, std::string_view utf8, bool inserted) {
-        if (inserted)
-            replayed.insert(std::size_t(at), utf8);
-        else
-            replayed.erase(std::size_t(at), utf8.size());
-    });
+    const auto replay =
+        QObject::connect(&e, &TextEditor::textModified, [&](qint64 at, std::string_view utf8, bool inserted) {
+            if (inserted)
+                replayed.insert(std::size_t(at), utf8);
+            else
+                replayed.erase(std::size_t(at), utf8.size());
+        });
 
     e.setBytes("start\r\n\x82\xa0\x85\x40\r");
     for (int step = 0; step < 400; ++step) {

@@ -73,8 +73,8 @@ protected:
         TVersionForm about(ui);
         const QColor window = QApplication::palette().color(QPalette::Window);
         shown.push_back({"about: version", colours(about.Label2).color(QPalette::WindowText), window, Qt::darkGreen});
-        shown.push_back({"about: copyright line", colours(about.Label3).color(QPalette::WindowText), window,
-                         QColor(0, 0, 128)});
+        shown.push_back(
+            {"about: copyright line", colours(about.Label3).color(QPalette::WindowText), window, QColor(0, 0, 128)});
         shown.push_back({"about: web link", colours(about.Label6).color(QPalette::WindowText), window, Qt::blue});
         shown.push_back({"about: mail link", colours(about.Label8).color(QPalette::WindowText), window, Qt::blue});
 
@@ -114,8 +114,8 @@ TEST_F(ColourScheme, DarkSchemeMakesEveryColouredTextReadable)
     const auto shown = colouredTexts();
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.name);
-        EXPECT_GE(contrastRatio(s.text, s.background), 4.5) << s.text.name().toStdString() << " on "
-                                                             << s.background.name().toStdString();
+        EXPECT_GE(contrastRatio(s.text, s.background), 4.5)
+            << s.text.name().toStdString() << " on " << s.background.name().toStdString();
     }
     // Links stay the palette's link colour's hue, and the fields still look different.
     EXPECT_EQ(shown[3].text.hue(), QColor(0x2a, 0x82, 0xda).hue());

@@ -19,6 +19,7 @@ struct SplitCase {
 
 TEST(SplitCommandLine, Table)
 {
+    // clang-format off
     const SplitCase cases[] = {
         {"no argument", {"hemlet"}, "", {"hemlet"}},
         {"a plain file", {"hemlet", "a.txt"}, "a.txt", {"hemlet"}},
@@ -32,6 +33,7 @@ TEST(SplitCommandLine, Table)
         {"Shift_JIS name kept as its bytes", {"hemlet", "sjis\x93\xfa\x96\x7b.txt"}, "sjis\x93\xfa\x96\x7b.txt",
          {"hemlet"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> storage = c.argv;

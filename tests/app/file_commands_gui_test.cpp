@@ -27,7 +27,8 @@ namespace {
 
 const QString kSaveQuestion = u"編集内容が保存されていません。保存しますか？"_s;
 const QString kReadOnlyQuestion = u"ファイルは読み取り専用に設定されています。\n\nそれでも強制的に保存しますか？"_s;
-const QString kRevertQuestion = u"編集を行う前（読み込み直後）の状態に戻しますか？\n\n※現在編集中の内容は失われます。"_s;
+const QString kRevertQuestion =
+    u"編集を行う前（読み込み直後）の状態に戻しますか？\n\n※現在編集中の内容は失われます。"_s;
 const QString kSaveNowQuestion = u"いますぐ名前を付けて保存しますか？"_s;
 const QString kNothingBackedUp = u"何もバックアップされていません。起動直後ではありませんか？"_s;
 
@@ -38,10 +39,7 @@ mode_t modeOf(const QString& path)
     return st.st_mode & 07777;
 }
 
-void setMode(const QString& path, mode_t mode)
-{
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
+void setMode(const QString& path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
 
 // Drops URLs on a widget as the window system delivers them, then lets the
 // window take the drop up. File managers offer the paths as text too, which a
@@ -75,10 +73,7 @@ protected:
         EXPECT_TRUE(f.modified());
         return f;
     }
-    QStringList filesInDir() const
-    {
-        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
+    QStringList filesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 };
 
 TEST_F(FileCommands, EveryCallerHonoursTheThreeAnswersOfTheSaveQuestion)
@@ -89,6 +84,7 @@ TEST_F(FileCommands, EveryCallerHonoursTheThreeAnswersOfTheSaveQuestion)
         std::function<void(TMainForm&)> run;
         std::function<bool(TMainForm&)> wentOn;
     };
+    // clang-format off
     const Caller callers[] = {
         {"New", [](TMainForm& f) { f.ActionNew->trigger(); },
          [this](TMainForm& f) { return text().empty() && f.EditOpeningFileName->text().isEmpty(); }},
@@ -104,6 +100,7 @@ TEST_F(FileCommands, EveryCallerHonoursTheThreeAnswersOfTheSaveQuestion)
         {"session end", [&](TMainForm& f) { sessionMayEnd = mayEndSession(f, ui); },
          [&](TMainForm&) { return sessionMayEnd; }},
     };
+    // clang-format on
     writeBytes(tempPath(u"b.txt"_s), "bee\r\n");
     for (const Caller& caller : callers) {
         for (const Answer answer : {Answer::Yes, Answer::No, Answer::Cancel}) {
@@ -212,7 +209,11 @@ TEST_F(FileCommands, SaveWithoutANameAsksForOneAndKeepsIt)
 
 TEST_F(FileCommands, SaveAsProposesTheNameAndFolderOfTheCurrentFile)
 {
-    const struct { QString current; QString folder; QString name; } cases[] = {
+    const struct {
+        QString current;
+        QString folder;
+        QString name;
+    } cases[] = {
         {u"/data/list.txt"_s, u"/data"_s, u"list.txt"_s},
         {u"/list.txt"_s, u"/"_s, u"list.txt"_s},
         {u"list.txt"_s, QString(), u"list.txt"_s},
@@ -324,9 +325,10 @@ TEST_F(FileCommands, AReadOnlyBitThatCannotBeClearedStopsTheSave)
 
     ASSERT_EQ(ui.boxes().size(), 2u);
     const BoxRequest& box = ui.boxes()[1].request;
-    EXPECT_EQ(box.text, u"読み取り属性を解除できませんでした。\n\n"
-                        u"保存先がCD-ROMなどの書き込み不可能メディアでないか確認して下さい。\n"
-                        u"FDの場合は、メディアが書き込み不可に設定されていないか確認して下さい。"_s);
+    EXPECT_EQ(box.text,
+              u"読み取り属性を解除できませんでした。\n\n"
+              u"保存先がCD-ROMなどの書き込み不可能メディアでないか確認して下さい。\n"
+              u"FDの場合は、メディアが書き込み不可に設定されていないか確認して下さい。"_s);
     EXPECT_EQ(box.title, u"属性解除失敗"_s);
     EXPECT_EQ(box.icon, BoxIcon::Warning);
     EXPECT_EQ(box.buttons, BoxButtons::Ok);
@@ -436,8 +438,9 @@ TEST_F(FileCommands, TextTheFileCannotHoldIsNotWritten)
     f.ActionSave->trigger();
     ASSERT_EQ(ui.boxes().size(), 1u);
     const BoxRequest& box = ui.boxes()[0].request;
-    EXPECT_EQ(box.text, u"3行目の3文字目にある文字「😀」(U+1F600) は、シフトJISのファイルに書き込めません。\n\n"
-                        u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s);
+    EXPECT_EQ(box.text,
+              u"3行目の3文字目にある文字「😀」(U+1F600) は、シフトJISのファイルに書き込めません。\n\n"
+              u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s);
     EXPECT_EQ(box.title, u"保存できない文字"_s);
     EXPECT_EQ(box.icon, BoxIcon::Warning);
     EXPECT_EQ(box.buttons, BoxButtons::Ok);
@@ -494,7 +497,8 @@ TEST_F(FileCommands, RevertAfterSaveBringsBackTheTextAsLoadedNotAsSaved)
     QObject context;  // a pending event that never ran goes with it
     ui.answer(Answer::Yes);
     ui.onNextBox([&](const BoxRequest&) {
-        QMetaObject::invokeMethod(&context, [&] { eventRan = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&] { eventRan = true; }, Qt::QueuedConnection);
     });
     ui.answer(Answer::No);
     bool ranBeforeSecondQuestion = false;
@@ -534,14 +538,19 @@ TEST_F(FileCommands, AnEmptyFileLoadedLeavesNothingToRevertTo)
     const QString empty = tempPath(u"empty.txt"_s);
     writeBytes(empty, "");
     writeBytes(tempPath(u"full.txt"_s), "full\r\n");
-    const struct { const char* way; std::function<void()> load; } ways[] = {
+    const struct {
+        const char* way;
+        std::function<void()> load;
+    } ways[] = {
         {"command line", [&] { makeForm(empty); }},
-        {"Open", [&] {
+        {"Open",
+         [&] {
              makeForm(tempPath(u"full.txt"_s));
              ui.chooseFile(empty);
              form->ActionOpen->trigger();
          }},
-        {"drop", [&] {
+        {"drop",
+         [&] {
              makeForm(tempPath(u"full.txt"_s));
              drop(form.get(), {QUrl::fromLocalFile(empty)});
          }},
@@ -582,7 +591,12 @@ TEST_F(FileCommands, ADropLoadsTheFirstLocalFileWhereverItLands)
     const Target window = [](TMainForm& f) -> QWidget* { return &f; };
     const Target field = [](TMainForm& f) -> QWidget* { return f.EditAddLeft; };
     const Target nameField = [](TMainForm& f) -> QWidget* { return f.EditOpeningFileName; };
-    const struct { const char* name; Target target; QList<QUrl> urls; QString want; } cases[] = {
+    const struct {
+        const char* name;
+        Target target;
+        QList<QUrl> urls;
+        QString want;
+    } cases[] = {
         {"three files on the editor", editor, three, u"1.txt"_s},
         {"three files on the window", window, three, u"1.txt"_s},
         {"three files on a setting field", field, three, u"1.txt"_s},
@@ -661,8 +675,14 @@ TEST_F(FileCommands, FilesComeBackByteForByte)
     }
     std::string longLine;
     while (longLine.size() < 100 * 1024)
-        longLine += "\x82\xa0" "abc\xb1\x81\x40\x00";
-    const struct { const char* name; std::string file; std::string saved; } cases[] = {
+        longLine +=
+            "\x82\xa0"
+            "abc\xb1\x81\x40\x00";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string saved;
+    } cases[] = {
         {"every byte value", everyByte + "\r\n", everyByte + "\r\n"},
         {"characters cut at line ends", "\x82\r\n\x81\r\nx\x9f\r\n\xe0", "\x82\r\n\x81\r\nx\x9f\r\n\xe0"},
         {"NUL bytes", std::string("a\0b\r\n\0\0\r\n\0", 9), std::string("a\0b\r\n\0\0\r\n\0", 9)},

@@ -71,10 +71,7 @@ private:
     int shown_ = 0;
 };
 
-void deleteReleasedWindows()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void deleteReleasedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 const QString HelpQuestion = u"ヘルプファイルが見つかりません。\n\n代わりにバージョン情報ダイアログを表示しますか？"_s;
 
@@ -189,6 +186,7 @@ TEST_F(Help, TheFirstHelpFoundIsOpenedWhateverTheCurrentDirectory)
     };
     const QStringList both = {u"hemlet.chm"_s, u"hemlet-help.html"_s};
     const QStringList chm = {u"hemlet.chm"_s}, guide = {u"hemlet-help.html"_s};
+    // clang-format off
     const Case cases[] = {
         {"the program's help before all", both, chm, chm, u"program/hemlet.chm"_s},
         {"the guide beside the program before the installation", guide, chm, chm, u"program/hemlet-help.html"_s},
@@ -197,6 +195,7 @@ TEST_F(Help, TheFirstHelpFoundIsOpenedWhateverTheCurrentDirectory)
         {"the configured folder's help", {}, {}, both, u"data/hemlet.chm"_s},
         {"the configured folder's guide", {}, {}, guide, u"data/hemlet-help.html"_s},
     };
+    // clang-format on
     // A current directory holding both files must make no difference.
     QTemporaryDir elsewhere;
     writeBytes(elsewhere.filePath(u"hemlet.chm"_s), "x");
@@ -220,7 +219,10 @@ TEST_F(Help, TheFirstHelpFoundIsOpenedWhateverTheCurrentDirectory)
             writeBytes(data.filePath(name), "help");
         const qsizetype slash = c.want.indexOf(u'/');
         const QString where = c.want.left(slash), name = c.want.mid(slash + 1);
-        const QString want = (where == u"program"_s ? program : where == u"installation"_s ? share : data.path()) + u'/' + name;
+        const QString want = (where == u"program"_s        ? program
+                              : where == u"installation"_s ? share
+                                                           : data.path()) +
+                             u'/' + name;
         ModalScript none;
         f.ActionOpenHelp->trigger();
         EXPECT_TRUE(ui.boxes().empty());
@@ -298,6 +300,7 @@ TEST_F(DesktopRefuses, EveryHandOffSaysWhatCouldNotBeOpened)
         std::function<void()> trigger;
         QString shown;  // what the box names
     };
+    // clang-format off
     const Case cases[] = {
         {"the edited file", [&] { f.ActionThrowEditor->trigger(); }, path},
         {"the help", [&] { f.ActionOpenHelp->trigger(); }, program.filePath(u"hemlet-help.html"_s)},
@@ -310,6 +313,7 @@ TEST_F(DesktopRefuses, EveryHandOffSaysWhatCouldNotBeOpened)
              f.ActionVersionDialog->trigger();
          }, u"mailto:"_s + QStringLiteral(HEMLET_MAIL_ADDRESS)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.trigger();
@@ -458,7 +462,8 @@ TEST(AboutBoxIcon, TheDesktopIconFileMatchesTheApplicationIcon)
         QImageReader reader(svg);
         reader.setScaledSize(QSize(size, size));
         const QImage drawn = reader.read().convertToFormat(QImage::Format_ARGB32);
-        ASSERT_FALSE(drawn.isNull()) << "cannot read " << svg.toStdString() << ": " << reader.errorString().toStdString();
+        ASSERT_FALSE(drawn.isNull()) << "cannot read " << svg.toStdString() << ": "
+                                     << reader.errorString().toStdString();
         const QImage own = applicationIcon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(drawn.size(), own.size());
         long long difference = 0;

@@ -48,7 +48,9 @@ TEST_F(Composition, CommittedTextMarksTheTextModified)
 {
     compose(QStringLiteral("か"));
     compose(QString(), QStringLiteral("仮"));
-    EXPECT_EQ(text(), "\x89\xbc" "abc\r\n");
+    EXPECT_EQ(text(),
+              "\x89\xbc"
+              "abc\r\n");
     EXPECT_TRUE(editor.documentModified());
 }
 

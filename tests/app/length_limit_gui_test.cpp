@@ -56,7 +56,8 @@ TEST_F(LengthLimit, AFileThatWouldPassTheLimitIsRefusedBeforeLoading)
         if (c.refused) {
             ASSERT_EQ(ui.boxes().size(), 1u);
             const BoxRequest& box = ui.boxes()[0].request;
-            EXPECT_EQ(box.text, u"ファイル %1 は大きすぎるため開けません。\n\n編集できるのは 20 バイトまでです。"_s.arg(path));
+            EXPECT_EQ(box.text,
+                      u"ファイル %1 は大きすぎるため開けません。\n\n編集できるのは 20 バイトまでです。"_s.arg(path));
             EXPECT_EQ(box.title, kTitle);
             EXPECT_EQ(box.icon, BoxIcon::Warning);
             EXPECT_EQ(box.buttons, BoxButtons::Ok);

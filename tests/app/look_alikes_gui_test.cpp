@@ -36,18 +36,27 @@ TEST_F(LookAlikes, WrittenWithTheirTwinsBytesEverywhere)
     EXPECT_EQ(f.LabelAddRightBytes->text(), u"4"_s);
     ui.answer(Answer::Yes);  // the confirmation
     f.ActionDoAddsExecute(f.ActionDoAdds);
-    EXPECT_EQ(text(), "\x81\x60\x81\x7C" "a" "\x81\x61\x81\x91" "\r\n");
+    EXPECT_EQ(text(),
+              "\x81\x60\x81\x7C"
+              "a"
+              "\x81\x61\x81\x91"
+              "\r\n");
     const HistoryList entries = history->entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(HistoryList(entries.end() - 2, entries.end()), (HistoryList{"\x81\x60\x81\x7C", "\x81\x61\x81\x91"}));
 
     // Typed into the text: saved, not refused.
     f.MainEdit->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-    f.MainEdit->SendScintilla(QsciScintillaBase::SCI_REPLACESEL, "\xE2\x80\x94\xC2\xA5\xE2\x80\xBE\xC2\xA3\xC2\xAC");  // —¥‾£¬
+    f.MainEdit->SendScintilla(QsciScintillaBase::SCI_REPLACESEL,
+                              "\xE2\x80\x94\xC2\xA5\xE2\x80\xBE\xC2\xA3\xC2\xAC");  // —¥‾£¬
     f.ActionSave->trigger();
     EXPECT_TRUE(ui.boxes().size() == 1u) << "only the confirmation";
     EXPECT_EQ(readBytes(tempPath(u"text.txt"_s)),
-              "\x81\x60\x81\x7C" "a" "\x81\x61\x81\x91" "\r\n" "\x81\x5C\x5C\x7E\x81\x92\x81\xCA");
+              "\x81\x60\x81\x7C"
+              "a"
+              "\x81\x61\x81\x91"
+              "\r\n"
+              "\x81\x5C\x5C\x7E\x81\x92\x81\xCA");
 }
 
 }  // namespace

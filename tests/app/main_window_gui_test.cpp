@@ -162,12 +162,19 @@ QStringList itemsOf(const QMenu* menu)
 TEST_F(MainWindow, TheCommandTableInOrder)
 {
     auto& f = makeForm(QString(), false);
-    const struct { const char* name; QString caption; QString hint; bool picture; QKeySequence key; } rows[] = {
+    const struct {
+        const char* name;
+        QString caption;
+        QString hint;
+        bool picture;
+        QKeySequence key;
+    } rows[] = {
         {"ActionAppliExit", u"終了(&Q)"_s, u"終了(&Q)"_s, false, QKeySequence(u"Ctrl+Q"_s)},
         {"ActionNew", u"新規(&N)"_s, u"編集領域を白紙にします。"_s, true, QKeySequence(u"Ctrl+N"_s)},
         {"ActionOpen", u"開く(&O)"_s, u"ファイルを読み込みます。"_s, true, QKeySequence(u"Ctrl+O"_s)},
         {"ActionSave", u"上書き保存(&S)"_s, u"現在のファイル名で上書き保存します。"_s, true, QKeySequence(u"Ctrl+S"_s)},
-        {"ActionSaveAs", u"名前を付けて保存(&A)"_s, u"別の名前を付けて保存します。"_s, true, QKeySequence(u"Ctrl+Alt+S"_s)},
+        {"ActionSaveAs", u"名前を付けて保存(&A)"_s, u"別の名前を付けて保存します。"_s, true,
+         QKeySequence(u"Ctrl+Alt+S"_s)},
         {"ActionDoAdds", u"実行(&D)"_s, u"各行への追加処理を開始します。"_s, false, QKeySequence(u"Ctrl+G"_s)},
         {"ActionSetCtrlView", {}, {}, false, {}},
         {"ActionCountMoji", u"ActionCountMoji"_s, u"ActionCountMoji"_s, false, {}},
@@ -179,12 +186,22 @@ TEST_F(MainWindow, TheCommandTableInOrder)
         {"ActionEditUndo", u"元に戻す(&U)"_s, u"直前の編集操作（ユーザの直接入力に限る）を取り消します。"_s, true, {}},
         {"ActionEditSelectAll", u"すべて選択(&A)"_s, u"すべて選択(&A)"_s, false, {}},
         {"ActionPageChange", {}, {}, false, {}},
-        {"ActionCheckAdd", {}, u"行頭・行末へ何かを追加する処理の設定を行います。"_s, true, QKeySequence(u"Ctrl+Alt+A"_s)},
+        {"ActionCheckAdd",
+         {},
+         u"行頭・行末へ何かを追加する処理の設定を行います。"_s,
+         true,
+         QKeySequence(u"Ctrl+Alt+A"_s)},
         {"ActionCheckDel", {}, u"行頭行末から何かを削除する設定を行います。"_s, true, QKeySequence(u"Ctrl+Alt+D"_s)},
-        {"ActionKyusai", u"オリジナルファイルの救済(&B)"_s, u"読み込み直後の状態に戻します。"_s, true, QKeySequence(u"Ctrl+Alt+B"_s)},
+        {"ActionKyusai", u"オリジナルファイルの救済(&B)"_s, u"読み込み直後の状態に戻します。"_s, true,
+         QKeySequence(u"Ctrl+Alt+B"_s)},
         {"ActionInputFromHistory", {}, {}, false, {}},
-        {"ActionThrowEditor", u"関連付けされているソフトウェアに渡す"_s, u"関連づけされているソフトウェアに渡します。"_s, true, QKeySequence(u"Ctrl+E"_s)},
-        {"ActionVersionDialog", u"バージョン情報(&V)"_s, u"バージョン情報を表示します。作者への連絡もこちらから可能です。"_s, true, {}},
+        {"ActionThrowEditor", u"関連付けされているソフトウェアに渡す"_s,
+         u"関連づけされているソフトウェアに渡します。"_s, true, QKeySequence(u"Ctrl+E"_s)},
+        {"ActionVersionDialog",
+         u"バージョン情報(&V)"_s,
+         u"バージョン情報を表示します。作者への連絡もこちらから可能です。"_s,
+         true,
+         {}},
         {"ActionOpenHelp", u"ヘルプ(&H)"_s, u"説明書を開きます。"_s, true, QKeySequence(Qt::Key_F1)},
     };
     const auto actions = f.actions();
@@ -209,29 +226,46 @@ TEST_F(MainWindow, TheCommandTableInOrder)
                                               u"-"_s, u"EditSelectall"_s}));
     EXPECT_EQ(itemsOf(menus[2]), (QStringList{u"WorkAdd"_s, u"WorkDel"_s, u"-"_s, u"WorkDoAdd"_s, u"WorkDoDel"_s}));
     EXPECT_EQ(itemsOf(menus[3]), (QStringList{u"HelpVer"_s, u"HelpOpenHelp"_s}));
-    EXPECT_EQ(itemsOf(f.PopupMenu), (QStringList{u"PopupUndo"_s, u"-"_s, u"PopupCut"_s, u"PopupCopy"_s,
-                                                 u"PopupPaste"_s, u"-"_s, u"PopupSelectAll"_s}));
+    EXPECT_EQ(itemsOf(f.PopupMenu), (QStringList{u"PopupUndo"_s, u"-"_s, u"PopupCut"_s, u"PopupCopy"_s, u"PopupPaste"_s,
+                                                 u"-"_s, u"PopupSelectAll"_s}));
     EXPECT_TRUE(menus[2]->actions().at(0)->text().startsWith(u"追加する内容を指定(&A)"_s));
 
     QStringList tools;
     for (QAction* a : f.ToolBar->actions())
         tools << (a->isSeparator() ? u"|"_s : a->objectName());
-    EXPECT_EQ(tools, (QStringList{u"ActionNew"_s, u"ActionOpen"_s, u"ActionSave"_s, u"ActionSaveAs"_s,
-                                  u"ActionKyusai"_s, u"|"_s, u"ActionEditCut"_s, u"ActionEditCopy"_s,
-                                  u"ActionEditPaste"_s, u"ActionEditUndo"_s, u"|"_s, u"ActionCheckAdd"_s,
-                                  u"ActionCheckDel"_s, u"|"_s, u"ActionThrowEditor"_s, u"|"_s,
-                                  u"ActionVersionDialog"_s, u"ActionOpenHelp"_s}));
+    EXPECT_EQ(tools,
+              (QStringList{u"ActionNew"_s, u"ActionOpen"_s, u"ActionSave"_s, u"ActionSaveAs"_s, u"ActionKyusai"_s,
+                           u"|"_s, u"ActionEditCut"_s, u"ActionEditCopy"_s, u"ActionEditPaste"_s, u"ActionEditUndo"_s,
+                           u"|"_s, u"ActionCheckAdd"_s, u"ActionCheckDel"_s, u"|"_s, u"ActionThrowEditor"_s, u"|"_s,
+                           u"ActionVersionDialog"_s, u"ActionOpenHelp"_s}));
 }
 
 TEST_F(MainWindow, PagesStartWithTheirDefaults)
 {
     auto& f = makeForm(QString(), false);
-    const struct { QAbstractButton* button; bool on; } buttons[] = {
-        {f.cbAddLeft, true}, {f.cbAddRight, true}, {f.rbAddAll, true}, {f.rbAddToEnd, false},
-        {f.rbAddToTop, false}, {f.cbAddWithoutEmpty, false}, {f.cbWithoutAlreadyAdded, false},
-        {f.cbDelLeft, false}, {f.rbDelSpaceLeft, true}, {f.rbDelNumLeft, false}, {f.rbDelStringLeft, false},
-        {f.cbDelRight, false}, {f.rbDelSpaceRight, true}, {f.rbDelNumRight, false}, {f.rbDelStringRight, false},
-        {f.cbDelEmptyLine, false}, {f.rbDelAll, true}, {f.rbDelToEnd, false}, {f.rbDelToTop, false},
+    const struct {
+        QAbstractButton* button;
+        bool on;
+    } buttons[] = {
+        {f.cbAddLeft, true},
+        {f.cbAddRight, true},
+        {f.rbAddAll, true},
+        {f.rbAddToEnd, false},
+        {f.rbAddToTop, false},
+        {f.cbAddWithoutEmpty, false},
+        {f.cbWithoutAlreadyAdded, false},
+        {f.cbDelLeft, false},
+        {f.rbDelSpaceLeft, true},
+        {f.rbDelNumLeft, false},
+        {f.rbDelStringLeft, false},
+        {f.cbDelRight, false},
+        {f.rbDelSpaceRight, true},
+        {f.rbDelNumRight, false},
+        {f.rbDelStringRight, false},
+        {f.cbDelEmptyLine, false},
+        {f.rbDelAll, true},
+        {f.rbDelToEnd, false},
+        {f.rbDelToTop, false},
     };
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.button->objectName().toStdString());

@@ -45,11 +45,13 @@ Shown showAndRead(const QString& text)
 
 TEST(RealMessageBox, ShowsQuotedStringsAsPlainText)
 {
+    // clang-format off
     const QString cases[] = {
         QStringLiteral("行頭へ「<br>」、行末へ「<b>」を追加しますか？"),
         QStringLiteral("ファイル /tmp/<a href=http://evil.example>ここをクリック</a>/x.txt を作成できません"),
         QStringLiteral("&amp; &lt;i&gt; <i>斜体</i>"),
     };
+    // clang-format on
     for (const QString& text : cases) {
         SCOPED_TRACE(text.toStdString());
         const Shown shown = showAndRead(text);

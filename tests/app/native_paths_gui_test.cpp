@@ -64,6 +64,7 @@ struct ChoiceCase {
 
 TEST(NativeChoice, Table)
 {
+    // clang-format off
     const ChoiceCase cases[] = {
         {"the proposal unchanged gets its bytes", u"/d/sjis日本.txt"_s, "/d", kSjisName, "/d/" + kSjisName},
         {"a name typed in a Shift_JIS folder", u"/d/日/new.txt"_s, "/d/\x93\xfa", kSjisName, "/d/\x93\xfa/new.txt"},
@@ -76,6 +77,7 @@ TEST(NativeChoice, Table)
          "/d/s/sjis日本.txt"},
         {"no proposal", u"/d/a.txt"_s, "", "", "/d/a.txt"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(nativeChoice(c.chosen, c.folder, c.proposed), c.want);
@@ -112,11 +114,15 @@ protected:
 
 TEST_F(NativeNames, AShiftJisNameComesInByEveryWayAndIsSavedUnderItsOwnBytes)
 {
-    const struct { const char* name; std::function<void()> open; } ways[] = {
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } ways[] = {
         {"command line", [this] { makeForm(sjisPath()); }},
         {"dropped on the editor", [this] { dropUriList(makeForm().MainEdit->viewport(), uriOf(sjisPath())); }},
         {"dropped on the window", [this] { dropUriList(&makeForm(), uriOf(sjisPath())); }},
-        {"chosen in a desktop dialog that gives bytes", [this] {
+        {"chosen in a desktop dialog that gives bytes",
+         [this] {
              auto& f = makeForm();
              ui.chooseNativeFile(sjisPath());
              f.ActionOpen->trigger();
@@ -208,8 +214,7 @@ TEST_F(NativeNames, MessagesAndTheHandOffUseTheName)
     ui.chooseNativeFile(sjisFolder + "/missing/" + kSjisName);
     f.ActionSaveAs->trigger();
     ASSERT_EQ(ui.boxes().size(), 2u);
-    EXPECT_EQ(ui.boxes()[1].request.text,
-              u"ファイル %1/日/missing/sjis日本.txt を作成できません."_s.arg(dir.path()));
+    EXPECT_EQ(ui.boxes()[1].request.text, u"ファイル %1/日/missing/sjis日本.txt を作成できません."_s.arg(dir.path()));
     EXPECT_EQ(f.documentPath(), sjisPath());
 
     // The hand-off gives the desktop the name's own bytes.

@@ -163,8 +163,8 @@ TEST_F(QtTranslations, TheFileDialogKeepsTheRequestAndReadsJapanese)
         EXPECT_FALSE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dialog.windowTitle(), request.title);
         // Letter case does not count, in the desktop's dialog too; the descriptions show alone.
-        EXPECT_EQ(dialog.nameFilters(), (QStringList{u"テキストファイル (*.[tT][xX][tT] *.[lL][oO][gG])"_s,
-                                                     u"すべてのファイル (*.*)"_s}));
+        EXPECT_EQ(dialog.nameFilters(),
+                  (QStringList{u"テキストファイル (*.[tT][xX][tT] *.[lL][oO][gG])"_s, u"すべてのファイル (*.*)"_s}));
         EXPECT_TRUE(dialog.testOption(QFileDialog::HideNameFilterDetails));
         auto* types = dialog.findChild<QComboBox*>(u"fileTypeCombo"_s);
         ASSERT_NE(types, nullptr);

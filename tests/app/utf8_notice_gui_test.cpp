@@ -13,12 +13,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // "日本語\r\nテキスト\r\n" in UTF-8.
-const std::string kUtf8 = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\r\n\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88\r\n";
+const std::string kUtf8 =
+    "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\r\n\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88\r\n";
 // "日本語\r\n" in code page 932.
 const std::string kCp932 = "\x93\xfa\x96\x7b\x8c\xea\r\n";
 
-const QString kHint = u"このファイルは UTF-8 で書かれているようです。Shift-JIS として表示しているため、"
-                      u"文字化けして見えます。"_s;
+const QString kHint =
+    u"このファイルは UTF-8 で書かれているようです。Shift-JIS として表示しているため、"
+    u"文字化けして見えます。"_s;
 
 const BoxRequest kAdditionQuestion{
     u"このファイルは UTF-8 で書かれているようです。\n"

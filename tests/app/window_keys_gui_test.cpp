@@ -87,6 +87,7 @@ TEST_F(WindowKeys, EveryCommandKeyReachesItsCommandFromEveryControl)
     const std::map<std::string, QWidget*> pages = {{"ActionDoAdds", f.TabSheetAdds}, {"ActionDoDels", f.TabSheetDels}};
     for (const auto& [run, page] : pages) {
         f.PageControl->setCurrentWidget(page);
+        // clang-format off
         const CommandKey keys[] = {
             {Qt::CTRL | Qt::Key_Q, "ActionAppliExit"},
             {Qt::CTRL | Qt::Key_N, "ActionNew"},
@@ -100,14 +101,15 @@ TEST_F(WindowKeys, EveryCommandKeyReachesItsCommandFromEveryControl)
             {Qt::CTRL | Qt::Key_E, "ActionThrowEditor"},
             {QKeyCombination(Qt::Key_F1), "ActionOpenHelp"},
         };
+        // clang-format on
         const std::vector<QWidget*> controls = focusableControls(f);
         ASSERT_GE(controls.size(), 12u);
         for (QWidget* control : controls) {
             // The controls keep whatever claims they make, and one more that claims everything.
             control->installEventFilter(&claimer);
             for (const CommandKey& k : keys) {
-                SCOPED_TRACE(control->objectName().toStdString() + " (" + control->metaObject()->className()
-                             + "), " + QKeySequence(k.key).toString().toStdString());
+                SCOPED_TRACE(control->objectName().toStdString() + " (" + control->metaObject()->className() + "), " +
+                             QKeySequence(k.key).toString().toStdString());
                 control->setFocus(Qt::OtherFocusReason);
                 ASSERT_EQ(QApplication::focusWidget(), control);
                 catcher.caught.clear();

@@ -35,8 +35,8 @@ struct Ran {
 
 // How hemlet-batch is started beyond its arguments.
 struct Launch {
-    std::vector<std::string> prefix;          // a program that runs it, such as setpriv
-    rlim_t fileSizeLimit = RLIM_INFINITY;     // a small one stands for a full disk
+    std::vector<std::string> prefix;       // a program that runs it, such as setpriv
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // a small one stands for a full disk
 };
 
 // Starts hemlet-batch with args and standard input from stdinFd; its output
@@ -57,9 +57,12 @@ pid_t startBatch(const std::vector<std::string>& args, const fs::path& dir, int 
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::vector<char*> argv;
-        for (const auto& a : launch.prefix) argv.push_back(const_cast<char*>(a.c_str()));
-        if (launch.prefix.empty()) argv.push_back(const_cast<char*>(HEMLET_BATCH_PATH));
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : launch.prefix)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        if (launch.prefix.empty())
+            argv.push_back(const_cast<char*>(HEMLET_BATCH_PATH));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execvp(argv[0], argv.data());
         ::_exit(127);
@@ -90,7 +93,8 @@ std::vector<std::string> workFilesIn(const fs::path& dir)
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(".hm", 0) == 0 || name.find(".hemlet-") != std::string::npos) names.push_back(name);
+        if (name.rfind(".hm", 0) == 0 || name.find(".hemlet-") != std::string::npos)
+            names.push_back(name);
     }
     return names;
 }
@@ -160,62 +164,159 @@ DeletionSettings del(std::optional<CutRule> head, std::optional<CutRule> end, bo
 {
     DeletionSettings s;
     s.head = head.has_value();
-    if (head) s.headRule = *head;
+    if (head)
+        s.headRule = *head;
     s.end = end.has_value();
-    if (end) s.endRule = *end;
+    if (end)
+        s.endRule = *end;
     s.emptyLines = emptyLines;
     return s;
 }
 
 struct SameCase {
     const char* name;
-    std::vector<std::string> args;   // the command line, strings in UTF-8
-    Settings settings;               // the same in the engine's terms, strings in code page 932
+    std::vector<std::string> args;  // the command line, strings in UTF-8
+    Settings settings;              // the same in the engine's terms, strings in code page 932
     RangeKind kind;
     long caret;
     std::string text;
 };
 
-const std::string kMixed = "  a b \r\n\r\n> quoted<br>\r\n\t\x81\x40" "full\x81\x40 \r\n\r\n\r\nlast\n\x95\x5c\r\n\x95\x5c\\\r\nz";
+const std::string kMixed =
+    "  a b \r\n\r\n> quoted<br>\r\n\t\x81\x40"
+    "full\x81\x40 \r\n\r\n\r\nlast\n\x95\x5c\r\n\x95\x5c\\\r\nz";
 
 std::vector<SameCase> sameCases()
 {
     using K = RangeKind;
     const auto blanks = CutRule::blanks();
     return {
-        {"add head and end", {"add", "--head", "> ", "--end", "<br>"}, AdditionSettings{"> ", "<br>", false, false}, K::All, 1, kMixed},
-        {"add skipping empty and present", {"add", "--head", "> ", "--end", "<br>", "--skip-empty", "--skip-present"},
-         AdditionSettings{"> ", "<br>", true, true}, K::All, 1, kMixed},
-        {"add end after 表 only where absent", {"add", "--end", "\\", "--skip-present"}, AdditionSettings{"", "\\", false, true}, K::All, 1, kMixed},
-        {"add Japanese head", {"add", "--head", "表：", "--all"}, AdditionSettings{"\x95\x5c\x81\x46", "", false, false}, K::All, 1, kMixed},
-        {"add look-alikes of Linux input methods", {"add", "--head", "〜−", "--end", "¥‾"},
-         AdditionSettings{"\x81\x60\x81\x7c", "\x5c\x7e", false, false}, K::All, 1, kMixed},
-        {"add as code page 932 when told", {"add", "--head", "・", "--encoding", "cp932"},
-         AdditionSettings{"\x81\x45", "", false, false}, K::All, 1, kMixed},
-        {"add from line 3", {"add", "--head", "H", "--from-line", "3"}, AdditionSettings{"H", "", false, false}, K::ToEnd, 3, kMixed},
-        {"add from past the end", {"add", "--head", "H", "--from-line", "99"}, AdditionSettings{"H", "", false, false}, K::ToEnd, 99, kMixed},
-        {"add up to line 4", {"add", "--end", "E", "--to-line", "4"}, AdditionSettings{"", "E", false, false}, K::ToTop, 4, kMixed},
-        {"add up to just past a final break", {"add", "--head", "H", "--end", "E", "--to-line", "3"},
-         AdditionSettings{"H", "E", false, false}, K::ToTop, 3, "a\r\nb\r\n"},
-        {"add up to far past a final break", {"add", "--head", "H", "--to-line", "100000"},
-         AdditionSettings{"H", "", false, false}, K::ToTop, 100000, "a\r\nb\r\n"},
-        {"add to an empty file up to line 1", {"add", "--head", "H", "--end", "E", "--to-line", "1"},
-         AdditionSettings{"H", "E", false, false}, K::ToTop, 1, ""},
-        {"delete blanks both ends and empty lines", {"delete", "--head", "blanks", "--end", "blanks", "--empty-lines"},
-         del(blanks, blanks, true), K::All, 1, kMixed},
-        {"delete 3 bytes off the head", {"delete", "--head", "bytes:3"}, del(CutRule::bytes(3), std::nullopt, false), K::All, 1, kMixed},
-        {"delete hex count", {"delete", "--end", "bytes:0x2"}, del(std::nullopt, CutRule::bytes(2), false), K::All, 1, kMixed},
-        {"delete string off the head up to line 3", {"delete", "--head", "string:> ", "--to-line", "3"},
-         del(CutRule::string("> "), std::nullopt, false), K::ToTop, 3, kMixed},
-        {"delete backslash respects 表", {"delete", "--end", "string:\\"}, del(std::nullopt, CutRule::string("\\"), false), K::All, 1, kMixed},
-        {"delete empty lines up to line 5", {"delete", "--empty-lines", "--to-line", "5"}, del(std::nullopt, std::nullopt, true),
-         K::ToTop, 5, "1\r\n\r\n\r\n4\r\n5\r\n6\r\n\r\n8\r\n"},
-        {"delete empty lines from line 2", {"delete", "--empty-lines", "--from-line", "2"}, del(std::nullopt, std::nullopt, true),
-         K::ToEnd, 2, kMixed},
-        {"delete empties the last line", {"delete", "--head", "bytes:2", "--end", "bytes:2", "--empty-lines"},
-         del(CutRule::bytes(2), CutRule::bytes(2), true), K::All, 1, "abc\r\nabcdef\r\nz"},
-        {"delete empty lines up to far past the end", {"delete", "--empty-lines", "--to-line", "50"},
-         del(std::nullopt, std::nullopt, true), K::ToTop, 50, "\r\na\r\n\r\n"},
+        {"add head and end",
+         {"add", "--head", "> ", "--end", "<br>"},
+         AdditionSettings{"> ", "<br>", false, false},
+         K::All,
+         1,
+         kMixed},
+        {"add skipping empty and present",
+         {"add", "--head", "> ", "--end", "<br>", "--skip-empty", "--skip-present"},
+         AdditionSettings{"> ", "<br>", true, true},
+         K::All,
+         1,
+         kMixed},
+        {"add end after 表 only where absent",
+         {"add", "--end", "\\", "--skip-present"},
+         AdditionSettings{"", "\\", false, true},
+         K::All,
+         1,
+         kMixed},
+        {"add Japanese head",
+         {"add", "--head", "表：", "--all"},
+         AdditionSettings{"\x95\x5c\x81\x46", "", false, false},
+         K::All,
+         1,
+         kMixed},
+        {"add look-alikes of Linux input methods",
+         {"add", "--head", "〜−", "--end", "¥‾"},
+         AdditionSettings{"\x81\x60\x81\x7c", "\x5c\x7e", false, false},
+         K::All,
+         1,
+         kMixed},
+        {"add as code page 932 when told",
+         {"add", "--head", "・", "--encoding", "cp932"},
+         AdditionSettings{"\x81\x45", "", false, false},
+         K::All,
+         1,
+         kMixed},
+        {"add from line 3",
+         {"add", "--head", "H", "--from-line", "3"},
+         AdditionSettings{"H", "", false, false},
+         K::ToEnd,
+         3,
+         kMixed},
+        {"add from past the end",
+         {"add", "--head", "H", "--from-line", "99"},
+         AdditionSettings{"H", "", false, false},
+         K::ToEnd,
+         99,
+         kMixed},
+        {"add up to line 4",
+         {"add", "--end", "E", "--to-line", "4"},
+         AdditionSettings{"", "E", false, false},
+         K::ToTop,
+         4,
+         kMixed},
+        {"add up to just past a final break",
+         {"add", "--head", "H", "--end", "E", "--to-line", "3"},
+         AdditionSettings{"H", "E", false, false},
+         K::ToTop,
+         3,
+         "a\r\nb\r\n"},
+        {"add up to far past a final break",
+         {"add", "--head", "H", "--to-line", "100000"},
+         AdditionSettings{"H", "", false, false},
+         K::ToTop,
+         100000,
+         "a\r\nb\r\n"},
+        {"add to an empty file up to line 1",
+         {"add", "--head", "H", "--end", "E", "--to-line", "1"},
+         AdditionSettings{"H", "E", false, false},
+         K::ToTop,
+         1,
+         ""},
+        {"delete blanks both ends and empty lines",
+         {"delete", "--head", "blanks", "--end", "blanks", "--empty-lines"},
+         del(blanks, blanks, true),
+         K::All,
+         1,
+         kMixed},
+        {"delete 3 bytes off the head",
+         {"delete", "--head", "bytes:3"},
+         del(CutRule::bytes(3), std::nullopt, false),
+         K::All,
+         1,
+         kMixed},
+        {"delete hex count",
+         {"delete", "--end", "bytes:0x2"},
+         del(std::nullopt, CutRule::bytes(2), false),
+         K::All,
+         1,
+         kMixed},
+        {"delete string off the head up to line 3",
+         {"delete", "--head", "string:> ", "--to-line", "3"},
+         del(CutRule::string("> "), std::nullopt, false),
+         K::ToTop,
+         3,
+         kMixed},
+        {"delete backslash respects 表",
+         {"delete", "--end", "string:\\"},
+         del(std::nullopt, CutRule::string("\\"), false),
+         K::All,
+         1,
+         kMixed},
+        {"delete empty lines up to line 5",
+         {"delete", "--empty-lines", "--to-line", "5"},
+         del(std::nullopt, std::nullopt, true),
+         K::ToTop,
+         5,
+         "1\r\n\r\n\r\n4\r\n5\r\n6\r\n\r\n8\r\n"},
+        {"delete empty lines from line 2",
+         {"delete", "--empty-lines", "--from-line", "2"},
+         del(std::nullopt, std::nullopt, true),
+         K::ToEnd,
+         2,
+         kMixed},
+        {"delete empties the last line",
+         {"delete", "--head", "bytes:2", "--end", "bytes:2", "--empty-lines"},
+         del(CutRule::bytes(2), CutRule::bytes(2), true),
+         K::All,
+         1,
+         "abc\r\nabcdef\r\nz"},
+        {"delete empty lines up to far past the end",
+         {"delete", "--empty-lines", "--to-line", "50"},
+         del(std::nullopt, std::nullopt, true),
+         K::ToTop,
+         50,
+         "\r\na\r\n\r\n"},
     };
 }
 
@@ -236,7 +337,8 @@ TEST_F(BatchTest, SameBytesAsTheEngineInPlaceThroughOutputAndPipe)
         const fs::path input = dir_ / "input.txt", output = dir_ / "output.txt";
         writeFile(input, c.text);
         args = c.args;
-        for (const std::string& a : {std::string("-o"), output.string(), input.string()}) args.push_back(a);
+        for (const std::string& a : {std::string("-o"), output.string(), input.string()})
+            args.push_back(a);
         const Ran toOutput = runBatch(args, dir_);
         EXPECT_EQ(toOutput.status, 0) << toOutput.err;
         EXPECT_EQ(readFile(output), want) << "-o";
@@ -258,10 +360,14 @@ TEST_F(BatchTest, LargeTextAcrossBuffers)
     std::string text;
     while (text.size() < 5'000'000) {
         const int kind = static_cast<int>(random() % 10);
-        if (kind == 0) text += "\r\n";
-        else if (kind == 1) text += "\n";
-        else text += std::string(random() % 200, static_cast<char>('a' + random() % 26)) + (kind % 2 ? "  \r\n" : "\n");
-        if (text.size() > 2'000'000 && text.size() < 2'000'300) text += std::string(3'000'000, 'L') + "\r\n";
+        if (kind == 0)
+            text += "\r\n";
+        else if (kind == 1)
+            text += "\n";
+        else
+            text += std::string(random() % 200, static_cast<char>('a' + random() % 26)) + (kind % 2 ? "  \r\n" : "\n");
+        if (text.size() > 2'000'000 && text.size() < 2'000'300)
+            text += std::string(3'000'000, 'L') + "\r\n";
     }
     const fs::path input = dir_ / "big.txt", output = dir_ / "big.out";
     writeFile(input, text);
@@ -271,14 +377,24 @@ TEST_F(BatchTest, LargeTextAcrossBuffers)
         RangeKind kind;
         long caret;
     } cases[] = {
-        {{"add", "--head", "> ", "--end", "<br>", "--skip-empty"}, AdditionSettings{"> ", "<br>", true, false}, RangeKind::All, 1},
-        {{"delete", "--end", "blanks", "--empty-lines", "--to-line", "40000"}, del(std::nullopt, CutRule::blanks(), true), RangeKind::ToTop, 40000},
-        {{"delete", "--head", "bytes:3", "--empty-lines", "--from-line", "30000"}, del(CutRule::bytes(3), std::nullopt, true), RangeKind::ToEnd, 30000},
+        {{"add", "--head", "> ", "--end", "<br>", "--skip-empty"},
+         AdditionSettings{"> ", "<br>", true, false},
+         RangeKind::All,
+         1},
+        {{"delete", "--end", "blanks", "--empty-lines", "--to-line", "40000"},
+         del(std::nullopt, CutRule::blanks(), true),
+         RangeKind::ToTop,
+         40000},
+        {{"delete", "--head", "bytes:3", "--empty-lines", "--from-line", "30000"},
+         del(CutRule::bytes(3), std::nullopt, true),
+         RangeKind::ToEnd,
+         30000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         std::vector<std::string> args = c.args;
-        for (const std::string& a : {std::string("-o"), output.string(), input.string()}) args.push_back(a);
+        for (const std::string& a : {std::string("-o"), output.string(), input.string()})
+            args.push_back(a);
         const Ran ran = runBatch(args, dir_);
         EXPECT_EQ(ran.status, 0) << ran.err;
         EXPECT_TRUE(readFile(output) == engineResult(text, c.settings, c.kind, c.caret));
@@ -287,12 +403,13 @@ TEST_F(BatchTest, LargeTextAcrossBuffers)
 
 struct RefusalCase {
     const char* name;
-    std::vector<std::string> args;   // the fixture file is appended
-    std::string message;             // a part of the message on standard error
+    std::vector<std::string> args;  // the fixture file is appended
+    std::string message;            // a part of the message on standard error
 };
 
 TEST_F(BatchTest, BadCommandLinesTouchNothing)
 {
+    // clang-format off
     const RefusalCase cases[] = {
         {"unknown option", {"add", "--head", "x", "--bogus"}, "不明なオプションです: --bogus"},
         {"option of the other command", {"delete", "--head", "blanks", "--skip-empty"}, "不明なオプションです: --skip-empty"},
@@ -334,6 +451,7 @@ TEST_F(BatchTest, BadCommandLinesTouchNothing)
         {"list and file both from standard input", {"add", "--end", "x", "--files-from", "-", "-"}, "標準入力（-）は一度だけ指定できます"},
         {"output with a list", {"add", "--end", "x", "--files-from", "list", "-o", "out.txt"}, "-o は --files-from、--recursive と一緒には使えません"},
     };
+    // clang-format on
     const fs::path file = dir_ / "f.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,20 +465,24 @@ TEST_F(BatchTest, BadCommandLinesTouchNothing)
         EXPECT_EQ(readFile(file), "a\r\n\r\nb");
     }
     writeFile(file, "a");
-    const Ran twoWithOutput = runBatch({"add", "--head", "x", "-o", (dir_ / "o").string(), file.string(), file.string()}, dir_);
+    const Ran twoWithOutput =
+        runBatch({"add", "--head", "x", "-o", (dir_ / "o").string(), file.string(), file.string()}, dir_);
     EXPECT_EQ(twoWithOutput.status, 2);
     EXPECT_FALSE(fs::exists(dir_ / "o"));
 }
 
 TEST_F(BatchTest, UnreadableFilesAreNamedAndTheOthersDone)
 {
-    const fs::path good1 = dir_ / "one.txt", good2 = dir_ / "two.txt", missing = dir_ / "missing.txt", folder = dir_ / "folder";
+    const fs::path good1 = dir_ / "one.txt", good2 = dir_ / "two.txt", missing = dir_ / "missing.txt",
+                   folder = dir_ / "folder";
     writeFile(good1, "a\r\n");
     writeFile(good2, "b\n");
     fs::create_directory(folder);
-    const Ran ran = runBatch({"add", "--head", "> ", good1.string(), missing.string(), folder.string(), good2.string()}, dir_);
+    const Ran ran =
+        runBatch({"add", "--head", "> ", good1.string(), missing.string(), folder.string(), good2.string()}, dir_);
     EXPECT_EQ(ran.status, 1);
-    EXPECT_NE(ran.err.find(missing.string() + ": 読み込めません（ファイルがありません）"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find(missing.string() + ": 読み込めません（ファイルがありません）"), std::string::npos)
+        << ran.err;
     EXPECT_NE(ran.err.find(folder.string() + ": フォルダーなので処理しません"), std::string::npos) << ran.err;
     EXPECT_EQ(readFile(good1), "> a\r\n");
     EXPECT_EQ(readFile(good2), "> b\n");
@@ -375,7 +497,8 @@ TEST_F(BatchTest, ReadOnlyFileRefusedOthersDone)
     ::chmod(readOnly.c_str(), 0444);
     const Ran ran = runBatch({"delete", "--head", "bytes:1", readOnly.string(), writable.string()}, dir_);
     EXPECT_EQ(ran.status, 1);
-    EXPECT_NE(ran.err.find(readOnly.string() + ": 読み取り専用のファイルなので変更しません。"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find(readOnly.string() + ": 読み取り専用のファイルなので変更しません。"), std::string::npos)
+        << ran.err;
     EXPECT_EQ(readFile(readOnly), "a\r\n");
     EXPECT_EQ(readFile(writable), "\r\n");
     struct stat st {};
@@ -426,8 +549,10 @@ TEST_F(BatchTest, AHardLinkedFileKeepsItsInodeAndEveryNameShowsTheNewBytes)
 
 TEST_F(BatchTest, AFileOfAnotherUserStaysTheirsOrIsRefused)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to prepare another user's files";
-    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to prepare another user's files";
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setpriv is not installed";
     const UnprivilegedBatch unprivileged;
     const struct {
         const char* name;
@@ -438,8 +563,10 @@ TEST_F(BatchTest, AFileOfAnotherUserStaysTheirsOrIsRefused)
         std::string message;
     } cases[] = {
         {"writable by all in a folder open to all: in place, the owner kept", 0777, 0666, 0, "> a\r\n", ""},
-        {"writable by root only, folder open to all: refused", 0777, 0644, 1, "a\r\n", "書き込めません（アクセスが許可されていません）"},
-        {"writable by root only, sticky folder: refused", 01777, 0644, 1, "a\r\n", "書き込めません（アクセスが許可されていません）"},
+        {"writable by root only, folder open to all: refused", 0777, 0644, 1, "a\r\n",
+         "書き込めません（アクセスが許可されていません）"},
+        {"writable by root only, sticky folder: refused", 01777, 0644, 1, "a\r\n",
+         "書き込めません（アクセスが許可されていません）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,7 +597,8 @@ TEST_F(BatchTest, AFileOfAnotherUserStaysTheirsOrIsRefused)
 TEST_F(BatchTest, AFileNameOf240BytesIsRewritten)
 {
     std::string name;
-    for (int i = 0; i < 80; ++i) name += "表";
+    for (int i = 0; i < 80; ++i)
+        name += "表";
     const fs::path file = dir_ / name;
     writeFile(file, "a\r\n");
     const Ran ran = runBatch({"add", "--head", "> ", file.string()}, dir_);
@@ -481,8 +609,14 @@ TEST_F(BatchTest, AFileNameOf240BytesIsRewritten)
 
 TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
 {
-    const struct { const char* name; int signal; } signals[] = {
-        {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE},
+    const struct {
+        const char* name;
+        int signal;
+    } signals[] = {
+        {"SIGINT", SIGINT},
+        {"SIGTERM", SIGTERM},
+        {"SIGHUP", SIGHUP},
+        {"SIGPIPE", SIGPIPE},
     };
     const fs::path output = dir_ / "out.txt";
     for (const auto& s : signals) {
@@ -500,7 +634,8 @@ TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
         bool started = false;
         for (int i = 0; i < 1000 && !started; ++i) {
             started = !workFilesIn(dir_).empty();
-            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(started) << "no work file appeared";
         ::kill(pid, s.signal);
@@ -518,12 +653,14 @@ TEST_F(BatchTest, OutputOntoAFullDiskKeepsTheOldOutput)
 {
     const fs::path input = dir_ / "in.txt", output = dir_ / "out.txt";
     std::string text;
-    while (text.size() < 64 * 1024) text += "a line of the input\r\n";
+    while (text.size() < 64 * 1024)
+        text += "a line of the input\r\n";
     writeFile(input, text);
     writeFile(output, "old output\r\n");
     Launch fullDisk;
     fullDisk.fileSizeLimit = 16 * 1024;
-    const Ran ran = runBatch({"add", "--head", "> ", "-o", output.string(), input.string()}, dir_, "/dev/null", fullDisk);
+    const Ran ran =
+        runBatch({"add", "--head", "> ", "-o", output.string(), input.string()}, dir_, "/dev/null", fullDisk);
     EXPECT_EQ(ran.status, 1);
     EXPECT_NE(ran.err.find(output.string() + ": 書き込めません（"), std::string::npos) << ran.err;
     EXPECT_EQ(readFile(output), "old output\r\n");
@@ -534,7 +671,8 @@ TEST_F(BatchTest, OutputOntoAFullDiskKeepsTheOldOutput)
 Ran runBatchPiped(const std::vector<std::string>& args, const fs::path& dir, const std::string& input)
 {
     int fds[2];
-    if (::pipe(fds) != 0) return {-1, {}, "pipe"};
+    if (::pipe(fds) != 0)
+        return {-1, {}, "pipe"};
     const fs::path outFile = dir / "stdout.bin", errFile = dir / "stderr.txt";
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -545,7 +683,8 @@ Ran runBatchPiped(const std::vector<std::string>& args, const fs::path& dir, con
         ::dup2(out, 1);
         ::dup2(err, 2);
         std::vector<char*> argv{const_cast<char*>(HEMLET_BATCH_PATH)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(HEMLET_BATCH_PATH, argv.data());
         ::_exit(127);
@@ -556,7 +695,8 @@ Ran runBatchPiped(const std::vector<std::string>& args, const fs::path& dir, con
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
     for (std::size_t done = 0; done < input.size();) {
         const ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         done += static_cast<std::size_t>(n);
     }
     ::close(fds[1]);
@@ -569,11 +709,11 @@ Ran runBatchPiped(const std::vector<std::string>& args, const fs::path& dir, con
 // A UTF-8 file as Linux editors write it: kana and kanji of three bytes, a
 // full-width space (E3 80 80), blanks, empty lines, LF and CR LF.
 const std::string kUtf8Text =
-    "\xE3\x81\x82\xE3\x81\x84 \r\n"                        // あい + space
+    "\xE3\x81\x82\xE3\x81\x84 \r\n"  // あい + space
     "\r\n"
-    "\t\xE8\xA1\xA8\xE3\x80\x82\xE3\x80\x82\n"               // tab 表。。
-    "\xE3\x80\x80x\xE3\x80\x80\r\n"                         // full-width space, x, full-width space
-    "caf\xC3\xA9";                                          // café, no final break
+    "\t\xE8\xA1\xA8\xE3\x80\x82\xE3\x80\x82\n"  // tab 表。。
+    "\xE3\x80\x80x\xE3\x80\x80\r\n"             // full-width space, x, full-width space
+    "caf\xC3\xA9";                              // café, no final break
 
 struct Utf8Case {
     const char* name;
@@ -588,17 +728,29 @@ TEST_F(BatchTest, LinesInSmallPiecesGiveTheSameBytes)
 {
     std::vector<SameCase> cases = sameCases();
     // UTF-8: 。 ends lines, once right after a 3-byte character, once after a lone continuation byte.
-    const std::string utf8 = "\xE3\x81\x82\xE3\x80\x82  \r\n\xE8\xA1\xA8\x80\x80\xE3\x80\x82\n\r\n\tcaf\xC3\xA9\xE3\x80\x82";
+    const std::string utf8 =
+        "\xE3\x81\x82\xE3\x80\x82  \r\n\xE8\xA1\xA8\x80\x80\xE3\x80\x82\n\r\n\tcaf\xC3\xA9\xE3\x80\x82";
     AdditionSettings addUtf8{"", "\xE3\x80\x82", false, true, TextEncoding::Utf8};
     DeletionSettings delUtf8 = del(CutRule::blanks(), CutRule::string("\xE3\x80\x82"), true);
     delUtf8.encoding = TextEncoding::Utf8;
-    cases.push_back({"utf-8: end added where absent", {"add", "--encoding", "utf-8", "--end", "。", "--skip-present"},
-                     addUtf8, RangeKind::All, 1, utf8});
+    cases.push_back({"utf-8: end added where absent",
+                     {"add", "--encoding", "utf-8", "--end", "。", "--skip-present"},
+                     addUtf8,
+                     RangeKind::All,
+                     1,
+                     utf8});
     cases.push_back({"utf-8: string off the end, blanks off the head, empty lines",
-                     {"delete", "--encoding", "utf-8", "--head", "blanks", "--end", "string:。", "--empty-lines"}, delUtf8,
-                     RangeKind::All, 1, utf8});
-    cases.push_back({"delete 4 off the end leaves CR before LF: an empty line", {"delete", "--end", "bytes:4", "--empty-lines"},
-                     del(std::nullopt, CutRule::bytes(4), true), RangeKind::All, 1, "a\r\n\rabcd\nxy\r\n\r\x81\x40\x81\n"});
+                     {"delete", "--encoding", "utf-8", "--head", "blanks", "--end", "string:。", "--empty-lines"},
+                     delUtf8,
+                     RangeKind::All,
+                     1,
+                     utf8});
+    cases.push_back({"delete 4 off the end leaves CR before LF: an empty line",
+                     {"delete", "--end", "bytes:4", "--empty-lines"},
+                     del(std::nullopt, CutRule::bytes(4), true),
+                     RangeKind::All,
+                     1,
+                     "a\r\n\rabcd\nxy\r\n\r\x81\x40\x81\n"});
     const fs::path input = dir_ / "input.txt", output = dir_ / "output.txt";
     for (const char* piece : {"1", "2", "3", "7"}) {
         ::setenv("HEMLET_BATCH_PIECE_SIZE", piece, 1);
@@ -607,7 +759,8 @@ TEST_F(BatchTest, LinesInSmallPiecesGiveTheSameBytes)
             const std::string want = engineResult(c.text, c.settings, c.kind, c.caret);
             writeFile(input, c.text);
             std::vector<std::string> args = c.args;
-            for (const std::string& a : {std::string("-o"), output.string(), input.string()}) args.push_back(a);
+            for (const std::string& a : {std::string("-o"), output.string(), input.string()})
+                args.push_back(a);
             const Ran toOutput = runBatch(args, dir_);
             EXPECT_EQ(toOutput.status, 0) << toOutput.err;
             EXPECT_EQ(readFile(output), want) << "-o";
@@ -623,6 +776,7 @@ TEST_F(BatchTest, LinesInSmallPiecesGiveTheSameBytes)
 
 TEST_F(BatchTest, Utf8FileInEachEncoding)
 {
+    // clang-format off
     const Utf8Case cases[] = {
         // UTF-8: strings as given, counts in UTF-8 bytes, 。 matched where a character starts.
         {"utf-8: add both ends, skipping empty and present lines", {"add", "--encoding", "utf-8", "--head", "・", "--end", "。",
@@ -653,6 +807,7 @@ TEST_F(BatchTest, Utf8FileInEachEncoding)
          "\x81\x45" "caf\xC3\xA9"},
         {"cp932: 。 in code page 932 is not in the file", {"delete", "--encoding", "cp932", "--end", "string:。"}, kUtf8Text},
     };
+    // clang-format on
     const fs::path file = dir_ / "utf8.txt", output = dir_ / "out.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -665,7 +820,8 @@ TEST_F(BatchTest, Utf8FileInEachEncoding)
 
         writeFile(file, kUtf8Text);
         args = c.args;
-        for (const std::string& a : {std::string("-o"), output.string(), file.string()}) args.push_back(a);
+        for (const std::string& a : {std::string("-o"), output.string(), file.string()})
+            args.push_back(a);
         EXPECT_EQ(runBatch(args, dir_).status, 0);
         EXPECT_EQ(readFile(output), c.want) << "-o";
 
@@ -682,8 +838,9 @@ TEST_F(BatchTest, Utf8FileRefusedByDefaultOthersDone)
     const fs::path utf8 = dir_ / "utf8.txt", cp932 = dir_ / "sjis.txt", output = dir_ / "out.txt";
     writeFile(utf8, kUtf8Text);
     writeFile(cp932, "\x82\xA0\r\n");
-    const std::string message = ": UTF-8 のテキストに見えるので処理しません。シフトJISのファイルなら --encoding cp932、"
-                                "UTF-8 のまま処理するなら --encoding utf-8 を指定して下さい。";
+    const std::string message =
+        ": UTF-8 のテキストに見えるので処理しません。シフトJISのファイルなら --encoding cp932、"
+        "UTF-8 のまま処理するなら --encoding utf-8 を指定して下さい。";
 
     const Ran ran = runBatch({"add", "--head", "・", utf8.string(), cp932.string()}, dir_);
     EXPECT_EQ(ran.status, 1);
@@ -713,7 +870,8 @@ TEST_F(BatchTest, Utf8FileRefusedByDefaultOthersDone)
     EXPECT_EQ(preview.out, "");
     const Ran previewPiped = runBatchPiped({"add", "--head", "・", "--diff", "-"}, dir_, "\x82\xA0\r\n");
     EXPECT_EQ(previewPiped.status, 1) << previewPiped.err;
-    EXPECT_NE(previewPiped.out.find("-\xE3\x81\x82\n+\xE3\x83\xBB\xE3\x81\x82\n"), std::string::npos) << previewPiped.out;
+    EXPECT_NE(previewPiped.out.find("-\xE3\x81\x82\n+\xE3\x83\xBB\xE3\x81\x82\n"), std::string::npos)
+        << previewPiped.out;
 }
 
 // A pipe is read ahead for the check; what was read must still go through the run,
@@ -722,7 +880,8 @@ TEST_F(BatchTest, PipeReadAheadIsProcessed)
 {
     const std::string asciiLines = [] {
         std::string s;
-        while (s.size() < 3'000'000) s += "line " + std::to_string(s.size()) + "\r\n";
+        while (s.size() < 3'000'000)
+            s += "line " + std::to_string(s.size()) + "\r\n";
         return s;
     }();
     const struct {
@@ -734,8 +893,8 @@ TEST_F(BatchTest, PipeReadAheadIsProcessed)
         {"ASCII only", asciiLines, 0},
         {"UTF-8 after 3 MB of ASCII", asciiLines + "\xE3\x81\x82\r\n", 1},
         // Judged by its first 16 MB, which hold a kana and nothing that rules UTF-8 out.
-        {"UTF-8 longer than the read-ahead", "\xE3\x81\x82\r\n" + asciiLines + asciiLines + asciiLines + asciiLines +
-                                                 asciiLines + asciiLines, 1},
+        {"UTF-8 longer than the read-ahead",
+         "\xE3\x81\x82\r\n" + asciiLines + asciiLines + asciiLines + asciiLines + asciiLines + asciiLines, 1},
     };
     const AdditionSettings settings{"> ", "", false, false};
     for (const auto& c : cases) {
@@ -751,7 +910,8 @@ TEST_F(BatchTest, PipeReadAheadIsProcessed)
 TEST_F(BatchTest, FromLineWithToLineIsTheRangeBothSelect)
 {
     std::string longText;
-    for (int i = 1; i <= 300'000; ++i) longText += "line " + std::to_string(i) + (i % 3 ? "  \r\n" : "\n");
+    for (int i = 1; i <= 300'000; ++i)
+        longText += "line " + std::to_string(i) + (i % 3 ? "  \r\n" : "\n");
     const auto blanks = CutRule::blanks();
     const struct {
         const char* name;
@@ -760,19 +920,41 @@ TEST_F(BatchTest, FromLineWithToLineIsTheRangeBothSelect)
         LineRange lines;  // what the engine is given: the range as the text bounds it
         std::string text;
     } cases[] = {
-        {"add to lines 2 to 4", {"add", "--head", "> ", "--end", "<br>", "--from-line", "2", "--to-line", "4"},
-         AdditionSettings{"> ", "<br>", false, false}, {2, 4}, kMixed},
-        {"one line", {"add", "--end", "E", "--from-line", "3", "--to-line", "3"}, AdditionSettings{"", "E", false, false}, {3, 3}, kMixed},
-        {"delete blanks and empty lines 2 to 6", {"delete", "--head", "blanks", "--end", "blanks", "--empty-lines", "--from-line", "2", "--to-line", "6"},
-         del(blanks, blanks, true), {2, 6}, kMixed},
-        {"past the end: to the last line, none added after the final break", {"add", "--head", "H", "--to-line", "100", "--from-line", "2"},
-         AdditionSettings{"H", "", false, false}, {2, 2}, "a\r\nb\r\n"},
-        {"starting past the end: nothing", {"add", "--head", "H", "--from-line", "3", "--to-line", "5"},
-         AdditionSettings{"H", "", false, false}, {3, 2}, "a\r\nb\r\n"},
-        {"a last line without a break emptied and deleted", {"delete", "--head", "blanks", "--empty-lines", "--from-line", "3", "--to-line", "9"},
-         del(blanks, std::nullopt, true), {3, 5}, "a\r\n\r\n\r\nb\r\n  "},
-        {"across the program's buffers", {"delete", "--end", "blanks", "--from-line", "50000", "--to-line", "250000"},
-         del(std::nullopt, blanks, false), {50000, 250000}, longText},
+        {"add to lines 2 to 4",
+         {"add", "--head", "> ", "--end", "<br>", "--from-line", "2", "--to-line", "4"},
+         AdditionSettings{"> ", "<br>", false, false},
+         {2, 4},
+         kMixed},
+        {"one line",
+         {"add", "--end", "E", "--from-line", "3", "--to-line", "3"},
+         AdditionSettings{"", "E", false, false},
+         {3, 3},
+         kMixed},
+        {"delete blanks and empty lines 2 to 6",
+         {"delete", "--head", "blanks", "--end", "blanks", "--empty-lines", "--from-line", "2", "--to-line", "6"},
+         del(blanks, blanks, true),
+         {2, 6},
+         kMixed},
+        {"past the end: to the last line, none added after the final break",
+         {"add", "--head", "H", "--to-line", "100", "--from-line", "2"},
+         AdditionSettings{"H", "", false, false},
+         {2, 2},
+         "a\r\nb\r\n"},
+        {"starting past the end: nothing",
+         {"add", "--head", "H", "--from-line", "3", "--to-line", "5"},
+         AdditionSettings{"H", "", false, false},
+         {3, 2},
+         "a\r\nb\r\n"},
+        {"a last line without a break emptied and deleted",
+         {"delete", "--head", "blanks", "--empty-lines", "--from-line", "3", "--to-line", "9"},
+         del(blanks, std::nullopt, true),
+         {3, 5},
+         "a\r\n\r\n\r\nb\r\n  "},
+        {"across the program's buffers",
+         {"delete", "--end", "blanks", "--from-line", "50000", "--to-line", "250000"},
+         del(std::nullopt, blanks, false),
+         {50000, 250000},
+         longText},
     };
     const fs::path file = dir_ / "range.txt";
     for (const auto& c : cases) {
@@ -832,9 +1014,16 @@ TEST_F(BatchTest, DiffShowsWhatWouldChangeAndWritesNothing)
          "a\r\nb\r\n",
          "@@ -1,2 +1,3 @@\n-a\n-b\n+HaE\n+HbE\n+HE\n\\ No newline at end of file\n",
          1},
-        {"the last line deleted", {"delete", "--end", "blanks", "--empty-lines"}, "a\r\n \t",
-         "@@ -1,2 +1 @@\n a\n- \t\n\\ No newline at end of file\n", 1},
-        {"into an empty file", {"add", "--head", "H", "--to-line", "1"}, "", "@@ -0,0 +1 @@\n+H\n\\ No newline at end of file\n", 1},
+        {"the last line deleted",
+         {"delete", "--end", "blanks", "--empty-lines"},
+         "a\r\n \t",
+         "@@ -1,2 +1 @@\n a\n- \t\n\\ No newline at end of file\n",
+         1},
+        {"into an empty file",
+         {"add", "--head", "H", "--to-line", "1"},
+         "",
+         "@@ -0,0 +1 @@\n+H\n\\ No newline at end of file\n",
+         1},
         {"nothing to change", {"add", "--head", "P", "--skip-present"}, "Pa\r\nPb", "", 0},
     };
     const fs::path file = dir_ / "diff me.txt";
@@ -848,7 +1037,8 @@ TEST_F(BatchTest, DiffShowsWhatWouldChangeAndWritesNothing)
         const Ran ran = runBatch(args, dir_);
         EXPECT_EQ(ran.status, c.status) << ran.err;
         EXPECT_EQ(ran.err, "");
-        const std::string want = c.hunks.empty() ? "" : "--- a/" + file.string() + "\n+++ b/" + file.string() + "\n" + c.hunks;
+        const std::string want =
+            c.hunks.empty() ? "" : "--- a/" + file.string() + "\n+++ b/" + file.string() + "\n" + c.hunks;
         EXPECT_EQ(ran.out, want);
         before.expectSame(file);
         EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
@@ -857,27 +1047,36 @@ TEST_F(BatchTest, DiffShowsWhatWouldChangeAndWritesNothing)
 
 TEST_F(BatchTest, DiffOfManyInputsInOrderWithTheWorstStatus)
 {
-    const fs::path one = dir_ / "one.txt", same = dir_ / "same.txt", missing = dir_ / "missing.txt", input = dir_ / "input.txt";
+    const fs::path one = dir_ / "one.txt", same = dir_ / "same.txt", missing = dir_ / "missing.txt",
+                   input = dir_ / "input.txt";
     writeFile(one, "a\n");
     writeFile(same, "Pa\n");
     writeFile(input, "b");
-    const Ran ran = runBatch({"add", "--head", "P", "--skip-present", "--diff", one.string(), same.string(), "-", missing.string()},
-                             dir_, input);
+    const Ran ran =
+        runBatch({"add", "--head", "P", "--skip-present", "--diff", one.string(), same.string(), "-", missing.string()},
+                 dir_, input);
     EXPECT_EQ(ran.status, 2);
-    EXPECT_EQ(ran.out, "--- a/" + one.string() + "\n+++ b/" + one.string() + "\n@@ -1 +1 @@\n-a\n+Pa\n"
-                       "--- a/-\n+++ b/-\n@@ -1 +1 @@\n-b\n\\ No newline at end of file\n+Pb\n\\ No newline at end of file\n");
-    EXPECT_NE(ran.err.find(missing.string() + ": 読み込めません（ファイルがありません）"), std::string::npos) << ran.err;
+    EXPECT_EQ(
+        ran.out,
+        "--- a/" + one.string() + "\n+++ b/" + one.string() +
+            "\n@@ -1 +1 @@\n-a\n+Pa\n"
+            "--- a/-\n+++ b/-\n@@ -1 +1 @@\n-b\n\\ No newline at end of file\n+Pb\n\\ No newline at end of file\n");
+    EXPECT_NE(ran.err.find(missing.string() + ": 読み込めません（ファイルがありません）"), std::string::npos)
+        << ran.err;
     EXPECT_EQ(readFile(one), "a\n");
 
     // Lines split across the program's reads keep their numbers.
     std::string text, hunks;
-    for (int i = 1; i <= 200'000; ++i) text += "line " + std::to_string(i) + (i % 40'000 ? "\r\n" : " \r\n");
+    for (int i = 1; i <= 200'000; ++i)
+        text += "line " + std::to_string(i) + (i % 40'000 ? "\r\n" : " \r\n");
     for (int k = 40'000; k <= 200'000; k += 40'000) {
-        hunks += "@@ -" + std::to_string(k - 3) + "," + std::to_string(k == 200'000 ? 4 : 7) + " +" + std::to_string(k - 3) + "," +
-                 std::to_string(k == 200'000 ? 4 : 7) + " @@\n";
-        for (int i = k - 3; i < k; ++i) hunks += " line " + std::to_string(i) + "\n";
+        hunks += "@@ -" + std::to_string(k - 3) + "," + std::to_string(k == 200'000 ? 4 : 7) + " +" +
+                 std::to_string(k - 3) + "," + std::to_string(k == 200'000 ? 4 : 7) + " @@\n";
+        for (int i = k - 3; i < k; ++i)
+            hunks += " line " + std::to_string(i) + "\n";
         hunks += "-line " + std::to_string(k) + " \n+line " + std::to_string(k) + "\n";
-        for (int i = k + 1; i <= k + 3 && i <= 200'000; ++i) hunks += " line " + std::to_string(i) + "\n";
+        for (int i = k + 1; i <= k + 3 && i <= 200'000; ++i)
+            hunks += " line " + std::to_string(i) + "\n";
     }
     const fs::path big = dir_ / "big.txt";
     writeFile(big, text);
@@ -913,13 +1112,17 @@ std::string applyDiff(const std::string& text, const std::string& diff)
             long first = std::stol(row.substr(4));
             const std::size_t comma = row.find(',');
             const std::size_t plus = row.find(" +");
-            if (comma < plus && std::stol(row.substr(comma + 1)) == 0) ++first;  // "-N,0" names the line before
-            while (next + 1 < static_cast<std::size_t>(first)) out.push_back(old.at(next++));
+            if (comma < plus && std::stol(row.substr(comma + 1)) == 0)
+                ++first;  // "-N,0" names the line before
+            while (next + 1 < static_cast<std::size_t>(first))
+                out.push_back(old.at(next++));
         } else if (row == "\\ No newline at end of file") {
-            if (rows[r - 1][0] != '-') out.back().broken = false;
+            if (rows[r - 1][0] != '-')
+                out.back().broken = false;
         } else if (row[0] == ' ' || row[0] == '-') {
             EXPECT_EQ(old.at(next).content, row.substr(1)) << "line " << next + 1;
-            if (row[0] == ' ') out.push_back(old.at(next));
+            if (row[0] == ' ')
+                out.push_back(old.at(next));
             ++next;
         } else if (row[0] == '+') {
             out.push_back({row.substr(1), true});
@@ -927,9 +1130,11 @@ std::string applyDiff(const std::string& text, const std::string& diff)
             ADD_FAILURE() << "a row of no diff: " << row;
         }
     }
-    while (next < old.size()) out.push_back(old[next++]);
+    while (next < old.size())
+        out.push_back(old[next++]);
     std::string result;
-    for (const auto& l : out) result += l.content + (l.broken ? "\n" : "");
+    for (const auto& l : out)
+        result += l.content + (l.broken ? "\n" : "");
     return result;
 }
 
@@ -948,8 +1153,10 @@ TEST_F(BatchTest, DiffAppliedGivesWhatTheRewriteWrites)
     for (int round = 0; round < 40; ++round) {
         std::string text;
         const int lines = static_cast<int>(random() % 40);
-        for (int i = 0; i < lines; ++i) text += std::string(pieces[random() % 6]) + "\n";
-        if (random() % 2) text += "z";
+        for (int i = 0; i < lines; ++i)
+            text += std::string(pieces[random() % 6]) + "\n";
+        if (random() % 2)
+            text += "z";
         std::vector<std::string> args = commands[random() % commands.size()];
         if (random() % 2) {
             const long from = 1 + static_cast<long>(random() % 30);
@@ -988,12 +1195,14 @@ TEST_F(BatchTest, BackupKeepsTheOldBytesOwnerModeAndTimes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path folder = dir_ / "backup", file = folder / "原稿 1.txt", backup = folder / ("原稿 1.txt" + c.suffix);
+        const fs::path folder = dir_ / "backup", file = folder / "原稿 1.txt",
+                       backup = folder / ("原稿 1.txt" + c.suffix);
         fs::remove_all(folder);
         fs::create_directory(folder);
         writeFile(file, "a\r\n\x95\x5c\n");
         writeFile(backup, "an older backup, to be replaced\n");
-        if (c.hardLinked) fs::create_hard_link(file, folder / "other name.txt");
+        if (c.hardLinked)
+            fs::create_hard_link(file, folder / "other name.txt");
         ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
         const struct timespec times[2] = {{1'500'000'000, 250}, {1'600'000'000, 500}};
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
@@ -1033,7 +1242,9 @@ TEST_F(BatchTest, NoBackupWithoutAChangeAndNoChangeWithoutABackup)
     const Untouched before(file);
     const Ran ran = runBatch({"add", "--head", "> ", "--backup", file.string()}, dir_);
     EXPECT_EQ(ran.status, 1);
-    EXPECT_NE(ran.err.find(file.string() + ": 元の内容を " + backup.string() + " に残せないので変更しません（"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find(file.string() + ": 元の内容を " + backup.string() + " に残せないので変更しません（"),
+              std::string::npos)
+        << ran.err;
     before.expectSame(file);
     EXPECT_EQ(readFile(backup / "inside.txt"), "x");
     EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
@@ -1043,11 +1254,13 @@ TEST_F(BatchTest, FilesFromListsInTheOrderGiven)
 {
     const fs::path spaced = dir_ / "with space.txt", japanese = dir_ / "日本語 の名前.txt", first = dir_ / "first.txt",
                    broken = dir_ / "two\nlines.txt", list = dir_ / "list.txt";
-    for (const auto& f : {spaced, japanese, first, broken}) writeFile(f, "a\r\n");
+    for (const auto& f : {spaced, japanese, first, broken})
+        writeFile(f, "a\r\n");
     // A CR before the LF, as a list written on Windows has, and an empty line.
     writeFile(list, spaced.string() + "\r\n\n" + japanese.string() + "\n");
 
-    const Ran preview = runBatch({"add", "--head", "> ", "--diff", first.string(), "--files-from", list.string()}, dir_);
+    const Ran preview =
+        runBatch({"add", "--head", "> ", "--diff", first.string(), "--files-from", list.string()}, dir_);
     EXPECT_EQ(preview.status, 1) << preview.err;
     const auto at = [&](const fs::path& f) { return preview.out.find("--- a/" + f.string() + "\n"); };
     EXPECT_LT(at(first), at(spaced));
@@ -1056,7 +1269,8 @@ TEST_F(BatchTest, FilesFromListsInTheOrderGiven)
 
     const Ran ran = runBatch({"add", "--head", "> ", "--files-from", list.string(), first.string()}, dir_);
     EXPECT_EQ(ran.status, 0) << ran.err;
-    for (const auto& f : {spaced, japanese, first}) EXPECT_EQ(readFile(f), "> a\r\n") << f;
+    for (const auto& f : {spaced, japanese, first})
+        EXPECT_EQ(readFile(f), "> a\r\n") << f;
     EXPECT_EQ(readFile(broken), "a\r\n");
 
     // NUL-separated from standard input: a name may hold a line break.
@@ -1068,9 +1282,12 @@ TEST_F(BatchTest, FilesFromListsInTheOrderGiven)
     EXPECT_EQ(readFile(spaced), "> aE\r\n");
 
     // A list that cannot be read: nothing is done.
-    const Ran missing = runBatch({"add", "--end", "E", first.string(), "--files-from", (dir_ / "no list").string()}, dir_);
+    const Ran missing =
+        runBatch({"add", "--end", "E", first.string(), "--files-from", (dir_ / "no list").string()}, dir_);
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find((dir_ / "no list").string() + ": ファイルの一覧を読み込めません（ファイルがありません）"), std::string::npos)
+    EXPECT_NE(
+        missing.err.find((dir_ / "no list").string() + ": ファイルの一覧を読み込めません（ファイルがありません）"),
+        std::string::npos)
         << missing.err;
     EXPECT_EQ(readFile(first), "> a\r\n");
 }
@@ -1085,7 +1302,8 @@ TEST_F(BatchTest, JobsAtOnceGiveWhatOneAtATimeGives)
         std::string text;
         // Sizes far apart, so that later inputs often finish first.
         const std::size_t lines = i % 7 == 0 ? 60000 : random() % 50;
-        for (std::size_t k = 0; k < lines; ++k) text += std::string(random() % 12, "  ab\t\x81"[random() % 6]) + (k % 3 ? "\r\n" : "\n");
+        for (std::size_t k = 0; k < lines; ++k)
+            text += std::string(random() % 12, "  ab\t\x81"[random() % 6]) + (k % 3 ? "\r\n" : "\n");
         texts.push_back(text);
     }
     Ran ran[2];
@@ -1094,19 +1312,24 @@ TEST_F(BatchTest, JobsAtOnceGiveWhatOneAtATimeGives)
     for (int run = 0; run < 2; ++run) {
         const fs::path folder = dir_ / ("j" + std::string(jobs[run]));
         fs::create_directories(folder);
-        std::vector<std::string> args = {"delete", "--head", "blanks", "--end", "bytes:2", "--empty-lines", "-j", jobs[run]};
+        std::vector<std::string> args = {"delete",  "--head",        "blanks", "--end",
+                                         "bytes:2", "--empty-lines", "-j",     jobs[run]};
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const fs::path file = folder / ("f" + std::to_string(i) + ".txt");
             writeFile(file, texts[i]);
-            if (i % 9 == 4) fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                                            fs::perm_options::remove);  // refused as read-only
-            if (i % 11 == 3) writeFile(file, "\xE3\x81\x82\xE3\x81\x84\n");  // refused as UTF-8
+            if (i % 9 == 4)
+                fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                fs::perm_options::remove);  // refused as read-only
+            if (i % 11 == 3)
+                writeFile(file, "\xE3\x81\x82\xE3\x81\x84\n");  // refused as UTF-8
             args.push_back(i % 13 == 6 ? (folder / "missing.txt").string() : file.string());
         }
         ran[run] = runBatch(args, folder);
-        for (std::size_t i = 0; i < texts.size(); ++i) results[run].push_back(readFile(folder / ("f" + std::to_string(i) + ".txt")));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            results[run].push_back(readFile(folder / ("f" + std::to_string(i) + ".txt")));
         std::string err = ran[run].err;
-        for (std::size_t at; (at = err.find(folder.string())) != std::string::npos;) err.replace(at, folder.string().size(), "DIR");
+        for (std::size_t at; (at = err.find(folder.string())) != std::string::npos;)
+            err.replace(at, folder.string().size(), "DIR");
         ran[run].err = err;
     }
     EXPECT_EQ(ran[0].status, 1);
@@ -1115,20 +1338,25 @@ TEST_F(BatchTest, JobsAtOnceGiveWhatOneAtATimeGives)
     EXPECT_EQ(ran[1].err, ran[0].err);
     EXPECT_NE(ran[0].err.find("missing.txt"), std::string::npos);
     EXPECT_TRUE(results[1] == results[0]);
-    EXPECT_EQ(results[0][0], engineResult(texts[0], del(CutRule::blanks(), CutRule::bytes(2), true), RangeKind::All, 1));
+    EXPECT_EQ(results[0][0],
+              engineResult(texts[0], del(CutRule::blanks(), CutRule::bytes(2), true), RangeKind::All, 1));
 }
 
 TEST_F(BatchTest, FoldersNeedRecursiveAndIncludePicksTheFiles)
 {
     const fs::path top = dir_ / "top", other = dir_ / "other.txt", outside = dir_ / "outside.txt";
     fs::create_directories(top / "sub");
-    for (const auto& f : {top / "a.txt", top / "b.md", top / "sub" / "c.txt", other, outside}) writeFile(f, "x\n");
+    for (const auto& f : {top / "a.txt", top / "b.md", top / "sub" / "c.txt", other, outside})
+        writeFile(f, "x\n");
     fs::create_symlink(outside, top / "link.txt");
 
     const Ran refused = runBatch({"add", "--head", "H", top.string(), other.string()}, dir_);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find(top.string() + ": フォルダーなので処理しません（中のファイルを処理するには --recursive を指定して下さい）"),
-              std::string::npos) << refused.err;
+    EXPECT_NE(
+        refused.err.find(top.string() +
+                         ": フォルダーなので処理しません（中のファイルを処理するには --recursive を指定して下さい）"),
+        std::string::npos)
+        << refused.err;
     EXPECT_EQ(readFile(other), "Hx\n");
     EXPECT_EQ(readFile(top / "a.txt"), "x\n");
 
@@ -1136,9 +1364,11 @@ TEST_F(BatchTest, FoldersNeedRecursiveAndIncludePicksTheFiles)
     const auto shown = [&](const fs::path& f) { return "--- a/" + f.string() + "\n+++ b/" + f.string() + "\n" + hunk; };
     const Ran walked = runBatch({"add", "--head", "H", "--diff", "--recursive", top.string()}, dir_);
     EXPECT_EQ(walked.status, 1) << walked.err;
-    EXPECT_EQ(walked.out, shown(top / "a.txt") + shown(top / "sub" / "c.txt")) << "name order, *.txt, links not followed";
+    EXPECT_EQ(walked.out, shown(top / "a.txt") + shown(top / "sub" / "c.txt"))
+        << "name order, *.txt, links not followed";
 
-    const Ran included = runBatch({"add", "--head", "H", "--recursive", "--include", "*.md", "--include", "c.*", top.string()}, dir_);
+    const Ran included =
+        runBatch({"add", "--head", "H", "--recursive", "--include", "*.md", "--include", "c.*", top.string()}, dir_);
     EXPECT_EQ(included.status, 0) << included.err;
     EXPECT_EQ(readFile(top / "b.md"), "Hx\n");
     EXPECT_EQ(readFile(top / "sub" / "c.txt"), "Hx\n");
@@ -1192,7 +1422,8 @@ TEST_F(BatchTest, SystemErrorsInJapaneseAndNamesShownSafely)
         std::string file;
         std::string message;  // after "NAME: "
     } cases[] = {
-        {"a loop of links", (dir_ / "loop").string(), "読み込めません（シンボリックリンクが多すぎるか、循環しています）"},
+        {"a loop of links", (dir_ / "loop").string(),
+         "読み込めません（シンボリックリンクが多すぎるか、循環しています）"},
         {"a file taken for a folder", (plain / "x").string(), "読み込めません（途中の名前がフォルダーではありません）"},
         {"a name too long", (dir_ / std::string(300, 'n')).string(), "読み込めません（名前が長すぎます）"},
     };
@@ -1207,8 +1438,10 @@ TEST_F(BatchTest, SystemErrorsInJapaneseAndNamesShownSafely)
     const std::string raw = (dir_ / "red\x1b[31m\xc2\x9b\x9b.txt").string();
     const Ran ran = runBatch({"add", "--head", "H", raw}, dir_);
     EXPECT_EQ(ran.status, 1);
-    EXPECT_NE(ran.err.find((dir_ / "red").string() + "\\x1B[31m\\xC2\\x9B\\x9B.txt: 読み込めません（ファイルがありません）"),
-              std::string::npos) << ran.err;
+    EXPECT_NE(
+        ran.err.find((dir_ / "red").string() + "\\x1B[31m\\xC2\\x9B\\x9B.txt: 読み込めません（ファイルがありません）"),
+        std::string::npos)
+        << ran.err;
     EXPECT_EQ(ran.err.find('\x1b'), std::string::npos);
 }
 
@@ -1220,14 +1453,15 @@ TEST_F(BatchTest, HelpAndVersion)
     EXPECT_NE(help.out.find("例:"), std::string::npos);
     EXPECT_NE(help.out.find("--encoding cp932"), std::string::npos);
     EXPECT_NE(help.out.find("--encoding utf-8"), std::string::npos);
-    for (const char* option : {"--head", "--end", "--skip-empty", "--skip-present", "--empty-lines", "--all", "--from-line",
-                               "--to-line", "-o", "--quiet", "--diff", "--backup[=", "--files-from", "-0", "--recursive",
-                               "--include", "--help", "--version"})
+    for (const char* option : {"--head", "--end", "--skip-empty", "--skip-present", "--empty-lines", "--all",
+                               "--from-line", "--to-line", "-o", "--quiet", "--diff", "--backup[=", "--files-from",
+                               "-0", "--recursive", "--include", "--help", "--version"})
         EXPECT_NE(help.out.find(std::string("\n  ") + option), std::string::npos) << option;
     // A $ example a shell would expand is always in single quotes.
     for (std::size_t at = help.out.find('$'); at != std::string::npos; at = help.out.find('$', at + 1)) {
         const std::size_t lineStart = help.out.rfind('\n', at) + 1;
-        const auto quotes = std::count(help.out.begin() + static_cast<long>(lineStart), help.out.begin() + static_cast<long>(at), '\'');
+        const auto quotes =
+            std::count(help.out.begin() + static_cast<long>(lineStart), help.out.begin() + static_cast<long>(at), '\'');
         EXPECT_EQ(quotes % 2, 1) << help.out.substr(lineStart, help.out.find('\n', at) - lineStart);
     }
     const Ran version = runBatch({"--version"}, dir_);

@@ -11,7 +11,10 @@ namespace {
 
 TEST(ErrorBox, AppendsAFullStopAfterACharacterGreaterThanIt)
 {
-    const struct { QString message; QString shown; } cases[] = {
+    const struct {
+        QString message;
+        QString shown;
+    } cases[] = {
         {u"ファイル a.txt は開けません"_s, u"ファイル a.txt は開けません."_s},
         {u"ends with a stop."_s, u"ends with a stop."_s},
         {u"ends with a letter"_s, u"ends with a letter."_s},

@@ -75,7 +75,11 @@ TEST_F(FileWriterTest, ReadsRegularFilesWholeAndRefusesTheRest)
     EXPECT_EQ(files::readWhole(dir / "empty.txt"), std::string());
 
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
-    const struct { const char* name; fs::path path; int error; } refused[] = {
+    const struct {
+        const char* name;
+        fs::path path;
+        int error;
+    } refused[] = {
         {"a folder", dir, EISDIR},
         {"a missing file", dir / "missing.txt", ENOENT},
         {"a pipe, without waiting for a writer", dir / "pipe", EINVAL},
@@ -286,11 +290,13 @@ struct Scenario {
     std::vector<std::string> pieces;  // the new text, streamed
 };
 
+// clang-format off
 const Scenario kScenarios[] = {
     {"replaced", false, {"NEW 1\r\n", "NEW 2\r\n"}},
     {"in place, growing", true, {"NEW LINE ONE, LONGER\r\n", "NEW LINE TWO, LONGER\r\n", "NEW THREE\r\n"}},
     {"in place, shrinking", true, {"NEW 1\r\n", "NEW 2\r\n"}},
 };
+// clang-format on
 
 std::string joined(const std::vector<std::string>& pieces)
 {
@@ -319,10 +325,7 @@ int stopAtTheChosenStep(files::WriteStep)
     return 0;
 }
 
-int failAtTheChosenStep(files::WriteStep)
-{
-    return ++hookCalls == hookAt ? EIO : 0;
-}
+int failAtTheChosenStep(files::WriteStep) { return ++hookCalls == hookAt ? EIO : 0; }
 
 }  // namespace
 
@@ -438,8 +441,14 @@ TEST_F(FileWriterTest, OldBytesThatCannotBePutBackStayInTheNamedCopy)
 
 TEST_F(FileWriterTest, TheCleanedSignalsLeaveTheOldFileAndNoWorkFile)
 {
-    const struct { const char* name; int signal; } signals[] = {
-        {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGPIPE", SIGPIPE},
+    const struct {
+        const char* name;
+        int signal;
+    } signals[] = {
+        {"SIGINT", SIGINT},
+        {"SIGTERM", SIGTERM},
+        {"SIGHUP", SIGHUP},
+        {"SIGPIPE", SIGPIPE},
     };
     for (const auto& s : kScenarios) {
         for (const auto& sig : signals) {

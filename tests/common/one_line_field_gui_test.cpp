@@ -56,12 +56,8 @@ void bring(QLineEdit& field, Way way, const QString& incoming)
         QApplication::sendEvent(&field, &commit);
         break;
     }
-    case Way::Typed:
-        QTest::keyClicks(&field, incoming);
-        break;
-    case Way::Program:
-        field.setText(incoming);
-        break;
+    case Way::Typed: QTest::keyClicks(&field, incoming); break;
+    case Way::Program: field.setText(incoming); break;
     }
 }
 
@@ -81,6 +77,7 @@ struct FieldCase {
 TEST(OneLineField, WhatEntersKeepsTheTextBeforeItsFirstLineBreakWithoutNuls)
 {
     const QString nul(QChar(u'\0'));
+    // clang-format off
     const FieldCase cases[] = {
         {"paste of two lines with CR LF keeps the first", "", 0, 0, Way::PasteKey, u"one\r\ntwo\r\n"_s, u"one"_s, 3},
         {"paste keeps the text after the cursor", "ab", 1, 0, Way::PasteKey, u"X\nY"_s, u"aXb"_s, 2},
@@ -98,6 +95,7 @@ TEST(OneLineField, WhatEntersKeepsTheTextBeforeItsFirstLineBreakWithoutNuls)
         {"typed text", "a", 1, 0, Way::Typed, u"bc"_s, u"abc"_s, 3},
         {"set by the program", "old", 3, 0, Way::Program, u"new\nline"_s, u"new"_s, 3},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QLineEdit field;
@@ -122,7 +120,14 @@ TEST(OneLineField, WhatEntersKeepsTheTextBeforeItsFirstLineBreakWithoutNuls)
 
 TEST(OneLineField, ARuleOfTheTextsAlone)
 {
-    const struct { const char* name; QString before; QString after; int cursor; QString want; int wantCursor; } cases[] = {
+    const struct {
+        const char* name;
+        QString before;
+        QString after;
+        int cursor;
+        QString want;
+        int wantCursor;
+    } cases[] = {
         {"nothing to take away: unchanged", u"ab"_s, u"aXb"_s, 2, u"aXb"_s, 2},
         {"cursor past the end is taken as the end", u""_s, u"a\nb"_s, 99, u"a"_s, 1},
         {"cursor before the new text: the old text after it is not trusted", u"ab"_s, u"aX\nYb"_s, 0, u"aX"_s, 2},
@@ -145,7 +150,8 @@ TEST_F(OneLineFields, EveryStringFieldOfTheProgramHoldsOneLine)
     auto& f = makeForm();
     THistoryForm picker(ui);
     f.useHistoryPicker(&picker);
-    for (QLineEdit* field : {f.EditAddLeft, f.EditAddRight, f.EditDelStringLeft, f.EditDelStringRight, picker.EditInput}) {
+    for (QLineEdit* field :
+         {f.EditAddLeft, f.EditAddRight, f.EditDelStringLeft, f.EditDelStringRight, picker.EditInput}) {
         SCOPED_TRACE(field->objectName().toStdString());
         field->clear();
         field->setFocus();

@@ -16,6 +16,7 @@ struct ReadableCase {
 
 TEST(ReadablePath, Table)
 {
+    // clang-format off
     const ReadableCase cases[] = {
         {"empty", "", ""},
         {"ASCII path unchanged", "/tmp/a.txt", "/tmp/a.txt"},
@@ -28,6 +29,7 @@ TEST(ReadablePath, Table)
         {"relative name, trailing slash kept", "\x93\xfa/", "日/"},
         {"half-width katakana name", "\xb6\xc5.txt", "ｶﾅ.txt"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(files::readablePath(c.path), c.want);

@@ -21,11 +21,12 @@ using Sci = QsciScintillaBase;
 
 // Kana (3 bytes of UTF-8, one unit), an emoji (4 bytes, two units), CR LF
 // and LF breaks, an empty line and no final break.
-const std::string kText = "ab c\r\n"
-                          "\xe3\x81\x82\xe3\x81\x84 word\r\n"
-                          "\r\n"
-                          "x\xf0\x9f\x98\x80y\n"
-                          "last line";
+const std::string kText =
+    "ab c\r\n"
+    "\xe3\x81\x82\xe3\x81\x84 word\r\n"
+    "\r\n"
+    "x\xf0\x9f\x98\x80y\n"
+    "last line";
 
 struct Editor {
     TextEditor editor;
@@ -167,8 +168,7 @@ void collect(QAccessibleEvent* event)
         what = u"selection %1 %2"_s.arg(static_cast<QAccessibleTextSelectionEvent*>(event)->selectionStart())
                    .arg(static_cast<QAccessibleTextSelectionEvent*>(event)->selectionEnd());
         break;
-    default:
-        return;
+    default: return;
     }
     received.emplace_back(event->type(), what);
 }
@@ -211,8 +211,8 @@ TEST(TextEditorAccessible, TellsOfTypingCaretMovesAndSelections)
     listening = false;
     e.select(5, 5);
     QApplication::processEvents();
-    EXPECT_EQ(texts(), (QStringList{u"caret 20"_s, u"insert 20 ん"_s, u"caret 21"_s, u"remove 20 ん"_s,
-                                    u"caret 20"_s, u"caret 3"_s, u"selection 0 3"_s, u"selection 3 3"_s}));
+    EXPECT_EQ(texts(), (QStringList{u"caret 20"_s, u"insert 20 ん"_s, u"caret 21"_s, u"remove 20 ん"_s, u"caret 20"_s,
+                                    u"caret 3"_s, u"selection 0 3"_s, u"selection 3 3"_s}));
 }
 
 }  // namespace

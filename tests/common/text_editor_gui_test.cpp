@@ -20,10 +20,7 @@ std::string textOf(const TextEditor& editor)
 }
 
 // Puts UTF-8 into the editor as typing would, so nothing is decoded on the way.
-void setUtf8(TextEditor& editor, const std::string& utf8)
-{
-    editor.SendScintilla(Sci::SCI_SETTEXT, utf8.c_str());
-}
+void setUtf8(TextEditor& editor, const std::string& utf8) { editor.SendScintilla(Sci::SCI_SETTEXT, utf8.c_str()); }
 
 TEST(TextEditorLines, TakenLinesCarryTheirPlaceAndMendLoneCarriageReturns)
 {
@@ -35,13 +32,13 @@ TEST(TextEditorLines, TakenLinesCarryTheirPlaceAndMendLoneCarriageReturns)
         long firstIndex;
         bool atTextEnd, openBefore;
     } cases[] = {
-        {"whole text",                  "a\r\nb\r\nc",   1, 3, "a\r\nb\r\nc",   0, true,  true},
-        {"middle line",                 "a\r\nb\r\nc",   2, 2, "b\r\n",         1, false, true},
-        {"range past the text",         "a\r\nb",        2, 9, "b",             1, true,  true},
-        {"after the final break",       "a\r\n",         2, 2, "",              1, true,  true},
-        {"lone CR becomes CR LF",       "a\rb\r\nc",     1, 3, "a\r\nb\r\nc",   0, true,  true},
-        {"double-byte lines",           "\x82\xa0\r\n\x82\xa2", 2, 2, "\x82\xa2", 1, true, true},
-        {"empty text",                  "",              1, 1, "",              0, true,  true},
+        {"whole text", "a\r\nb\r\nc", 1, 3, "a\r\nb\r\nc", 0, true, true},
+        {"middle line", "a\r\nb\r\nc", 2, 2, "b\r\n", 1, false, true},
+        {"range past the text", "a\r\nb", 2, 9, "b", 1, true, true},
+        {"after the final break", "a\r\n", 2, 2, "", 1, true, true},
+        {"lone CR becomes CR LF", "a\rb\r\nc", 1, 3, "a\r\nb\r\nc", 0, true, true},
+        {"double-byte lines", "\x82\xa0\r\n\x82\xa2", 2, 2, "\x82\xa2", 1, true, true},
+        {"empty text", "", 1, 1, "", 0, true, true},
     };
     TextEditor editor;
     for (const auto& c : cases) {
@@ -61,7 +58,10 @@ TEST(TextEditorLines, AnUnencodableCharacterIsFoundByLineAndColumn)
 {
     TextEditor editor;
     // "é" (U+00E9) has no code page 932 form; "あ" has.
-    setUtf8(editor, "ab\r\n\xe3\x81\x82" "c\xc3\xa9" "d\r\nx");
+    setUtf8(editor,
+            "ab\r\n\xe3\x81\x82"
+            "c\xc3\xa9"
+            "d\r\nx");
     const TextEditor::TakenLines lines = editor.takeLines(2, 3);
     ASSERT_TRUE(lines.unencodable.has_value());
     EXPECT_EQ(lines.unencodable->codePoint, U'\u00e9');
@@ -73,7 +73,9 @@ TEST(TextEditorLines, AnUnencodableCharacterIsFoundByLineAndColumn)
     const auto whole = editor.encodeText(out);
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(whole->index, lines.unencodable->index);
-    EXPECT_EQ(out, "ab\r\n\x82\xa0" "c");
+    EXPECT_EQ(out,
+              "ab\r\n\x82\xa0"
+              "c");
 }
 
 // Pieces of 64 bytes hold a few lines each, so 300 lines go back in many.
@@ -82,7 +84,9 @@ TEST(TextEditorLines, ATextLongerThanThePiecesComesBackWhole)
     constexpr std::size_t kSmallPiece = 64;
     const int count = 300;
     // A double-byte line every ten, so that the pieces' UTF-8 differs in length.
-    const auto lineOf = [](int i) { return i % 10 == 9 ? std::string("\x82\xa0\x82\xa2") : "line" + std::to_string(i); };
+    const auto lineOf = [](int i) {
+        return i % 10 == 9 ? std::string("\x82\xa0\x82\xa2") : "line" + std::to_string(i);
+    };
     std::string original;
     for (int i = 0; i < count; ++i)
         original += lineOf(i) + "\r\n";
@@ -149,14 +153,16 @@ TEST(TextEditorLines, ALongTextWithoutLineFeedsComesInWhole)
         const char* name;
         std::string text;
     } cases[] = {
-        {"pairs after one single byte", "a" + [&] {
-             std::string t;
-             while (t.size() + 2 < size)
-                 t += "\x82\xa0";
-             return t;
-         }()},
+        {"pairs after one single byte", "a" +
+                                            [&] {
+                                                std::string t;
+                                                while (t.size() + 2 < size)
+                                                    t += "\x82\xa0";
+                                                return t;
+                                            }()},
         {"lead bytes only, pairing among themselves", std::string(size, '\x82')},
-        {"a CR before a piece's end", std::string((std::size_t(4) << 20) - 1, 'a') + "\r\nb" + std::string(size, '\xe0')},
+        {"a CR before a piece's end",
+         std::string((std::size_t(4) << 20) - 1, 'a') + "\r\nb" + std::string(size, '\xe0')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

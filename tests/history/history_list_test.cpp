@@ -15,6 +15,7 @@ struct ParseCase {
 
 TEST(ParseHistory, Table)
 {
+    // clang-format off
     const ParseCase cases[] = {
         {"empty file is an empty list",          "",                        {}},
         {"CR LF ends a line",                    "a\r\nb\r\n",              {"a", "b"}},
@@ -33,6 +34,7 @@ TEST(ParseHistory, Table)
         {"blanks kept as they are",              " a \t\r\n",               {" a \t"}},
         {"double-byte bytes untouched",          "\x95\x5c\r\n\x82\xa0\n",  {"\x95\x5c", "\x82\xa0"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(parseHistory(c.bytes), c.want);
@@ -63,11 +65,11 @@ TEST(HistoryContains, ComparesBytesExactly)
 {
     const HistoryList list = {"abc", "\x82\x60", ""};
     EXPECT_TRUE(historyContains(list, "abc"));
-    EXPECT_FALSE(historyContains(list, "ABC"));        // letter case
-    EXPECT_FALSE(historyContains(list, "A"));          // half-width against the full-width Ａ held
+    EXPECT_FALSE(historyContains(list, "ABC"));  // letter case
+    EXPECT_FALSE(historyContains(list, "A"));    // half-width against the full-width Ａ held
     EXPECT_TRUE(historyContains(list, "\x82\x60"));
-    EXPECT_FALSE(historyContains(list, "abc "));       // no trimming
-    EXPECT_FALSE(historyContains(list, "ab"));         // no prefix match
+    EXPECT_FALSE(historyContains(list, "abc "));  // no trimming
+    EXPECT_FALSE(historyContains(list, "ab"));    // no prefix match
     EXPECT_TRUE(historyContains(list, ""));
     EXPECT_FALSE(historyContains({}, "abc"));
 }
@@ -91,8 +93,7 @@ RecordedSides add(bool left, std::string leftText, bool right, std::string right
 }
 
 // Deletion sides: the box ticked, the string choice selected, the text.
-RecordedSides del(bool left, bool leftString, std::string leftText, bool right, bool rightString,
-                  std::string rightText)
+RecordedSides del(bool left, bool leftString, std::string leftText, bool right, bool rightString, std::string rightText)
 {
     RecordedSides s;
     s.delLeft = left;
@@ -107,6 +108,7 @@ RecordedSides del(bool left, bool leftString, std::string leftText, bool right, 
 TEST(RecordHistory, Table)
 {
     const HistoryList designed = {"|", "<br>"};
+    // clang-format off
     const RecordCase cases[] = {
         {"head string appended last",             designed, "A", add(true, "x", false, ""),   {"|", "<br>", "x"}},
         {"head before end",                       designed, "A", add(true, "h", true, "e"),   {"|", "<br>", "h", "e"}},
@@ -141,6 +143,7 @@ TEST(RecordHistory, Table)
                                                   {"|", "<br>", "r"}},
         {"tab is ordinary text",                  designed, "A", add(true, "a\tb", false, ""), {"|", "<br>", "a\tb"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HistoryList list = c.before;
@@ -169,6 +172,7 @@ struct MergeCase {
 
 TEST(MergeHistory, Table)
 {
+    // clang-format off
     const MergeCase cases[] = {
         {"nobody else wrote: mine as it is",
          {"|", "<br>"}, {"|", "<br>", "A"}, {"|", "<br>"}, {"|", "<br>", "A"}},
@@ -193,6 +197,7 @@ TEST(MergeHistory, Table)
         {"the file gone or emptied loses nothing of mine",
          {"a", "b"}, {"a", "b", "c"}, {}, {"a", "b", "c"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(mergeHistory(c.read, c.mine, c.onDisk), c.want);

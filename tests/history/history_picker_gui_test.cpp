@@ -135,11 +135,18 @@ TEST_F(HistoryPicker, WithoutAFileTheDesignedEntriesStayAndAreWrittenAsNineBytes
 
 TEST_F(HistoryPicker, AFileReplacesTheListAndIsWrittenBackInCrLf)
 {
-    const struct { const char* name; std::string file; HistoryList entries; std::string written; } cases[] = {
+    const struct {
+        const char* name;
+        std::string file;
+        HistoryList entries;
+        std::string written;
+    } cases[] = {
         {"an empty file empties the list", "", {}, ""},
         {"lone LF, no final line end", "a\nb", {"a", "b"}, "a\r\nb\r\n"},
         {"empty line kept", "a\r\n\r\nb\r\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
-        {"duplicates and double-byte text kept", "\x95\x5c\r\n\x95\x5c\r\n", {"\x95\x5c", "\x95\x5c"},
+        {"duplicates and double-byte text kept",
+         "\x95\x5c\r\n\x95\x5c\r\n",
+         {"\x95\x5c", "\x95\x5c"},
          "\x95\x5c\r\n\x95\x5c\r\n"},
         {"NUL drops the rest", std::string("x\r\n\0y\r\n", 7), {"x"}, "x\r\n"},
     };
@@ -218,7 +225,8 @@ TEST_F(HistoryPicker, TheProgramWritesTheHistoryAtItsEndAfterTheMainWindow)
     quitSoon([&] { ASSERT_TRUE(gone.remove()); });
     EXPECT_EQ(runHemlet(*qApp, ui, QString()), 0);
     ASSERT_EQ(ui.boxes().size(), 1u);
-    EXPECT_EQ(ui.boxes()[0].request.text, u"履歴ファイル %1histories.log を保存できません."_s.arg(gone.path() + u"/"_s));
+    EXPECT_EQ(ui.boxes()[0].request.text,
+              u"履歴ファイル %1histories.log を保存できません."_s.arg(gone.path() + u"/"_s));
     EXPECT_FALSE(mainWindowLeft);
     EXPECT_EQ(programsPicker(), nullptr);
 }
@@ -311,8 +319,8 @@ TEST_F(HistoryPicker, TheSaveKeepsWhatAnotherProgramAddedMeanwhile)
     } cases[] = {
         {"both added: this program's list, then the other's new entry", "a\r\n",
          [](THistoryForm& h) { h.appendEntry("mine"); }, "a\r\nother\r\n", "a\r\nmine\r\nother\r\n"},
-        {"a program that did nothing keeps the other's additions", "a\r\n", [](THistoryForm&) {},
-         "a\r\nother\r\n", "a\r\nother\r\n"},
+        {"a program that did nothing keeps the other's additions", "a\r\n", [](THistoryForm&) {}, "a\r\nother\r\n",
+         "a\r\nother\r\n"},
         {"this program's deletion stays deleted", "a\r\nb\r\n",
          [](THistoryForm& h) {
              h.ListBox->setCurrentIndex(h.model()->index(0));
@@ -333,8 +341,8 @@ TEST_F(HistoryPicker, TheSaveKeepsWhatAnotherProgramAddedMeanwhile)
              h.ActionListToUp->trigger();
          },
          "b\r\na\r\nc\r\n", "b\r\na\r\nc\r\n"},
-        {"the file gone meanwhile: this program's list", "a\r\n", [](THistoryForm& h) { h.appendEntry("mine"); },
-         "", "a\r\nmine\r\n"},
+        {"the file gone meanwhile: this program's list", "a\r\n", [](THistoryForm& h) { h.appendEntry("mine"); }, "",
+         "a\r\nmine\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,8 +442,9 @@ TEST_F(HistoryPicker, TheDialogAsDesigned)
     auto& h = makeHistory();
     EXPECT_TRUE(h.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(h.windowTitle(), u"履歴から入力"_s);
-    EXPECT_EQ(h.PanelTop->toolTip(), u"履歴リストから、使いたい項目を選択して下さい。\n"
-                                     u"中止する場合は、ESC, Ctrl+Q, 中止ボタンで閉じられます。"_s);
+    EXPECT_EQ(h.PanelTop->toolTip(),
+              u"履歴リストから、使いたい項目を選択して下さい。\n"
+              u"中止する場合は、ESC, Ctrl+Q, 中止ボタンで閉じられます。"_s);
     h.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&h));
     EXPECT_EQ(h.size(), QSize(429, 208));
@@ -457,7 +466,12 @@ TEST_F(HistoryPicker, TheDialogAsDesigned)
     EXPECT_GE(rowHeight, 12);
     EXPECT_GE(rowHeight, QFontMetrics(h.ListBox->font()).height() + 2);
 
-    const struct { QPushButton* button; QString caption; QString hint; QSize size; } buttons[] = {
+    const struct {
+        QPushButton* button;
+        QString caption;
+        QString hint;
+        QSize size;
+    } buttons[] = {
         {h.BtnDelete, u"削除"_s, u"選択中の項目を履歴から削除します。"_s, {42, 22}},
         {h.BtnClear, u"全削除"_s, u"すべての履歴を削除します。"_s, {42, 22}},
         {h.BtnToUp, u"上へ"_s, u"選択中の項目を1つ上に上げます。"_s, {42, 20}},
@@ -478,12 +492,22 @@ TEST_F(HistoryPicker, TheDialogAsDesigned)
     EXPECT_EQ(h.BtnToUp->y() - (h.BtnClear->y() + 22), 10);
     EXPECT_EQ(h.BtnToBottom->y(), h.BtnToUp->y() + 20);
 
-    const struct { QAction* action; const char* name; QString caption; QString hint; QKeySequence key; } commands[] = {
-        {h.ActionDeleteItem, "ActionDeleteItem", u"削除"_s, u"選択中の項目を履歴から削除します。"_s, QKeySequence(u"Ctrl+D"_s)},
-        {h.ActionDeleteAll, "ActionDeleteAll", u"全削除"_s, u"すべての履歴を削除します。"_s, QKeySequence(u"Ctrl+Alt+D"_s)},
+    const struct {
+        QAction* action;
+        const char* name;
+        QString caption;
+        QString hint;
+        QKeySequence key;
+    } commands[] = {
+        {h.ActionDeleteItem, "ActionDeleteItem", u"削除"_s, u"選択中の項目を履歴から削除します。"_s,
+         QKeySequence(u"Ctrl+D"_s)},
+        {h.ActionDeleteAll, "ActionDeleteAll", u"全削除"_s, u"すべての履歴を削除します。"_s,
+         QKeySequence(u"Ctrl+Alt+D"_s)},
         {h.ActionCloseDialog, "ActionCloseDialog", {}, u"閉じる"_s, QKeySequence(u"Ctrl+Q"_s)},
-        {h.ActionListToUp, "ActionListToUp", u"上へ"_s, u"選択中の項目を1つ上に上げます。"_s, QKeySequence(u"Ctrl+Up"_s)},
-        {h.ActionListToBottom, "ActionListToBottom", u"下へ"_s, u"選択中の項目を1つ下に下げます。"_s, QKeySequence(u"Ctrl+Down"_s)},
+        {h.ActionListToUp, "ActionListToUp", u"上へ"_s, u"選択中の項目を1つ上に上げます。"_s,
+         QKeySequence(u"Ctrl+Up"_s)},
+        {h.ActionListToBottom, "ActionListToBottom", u"下へ"_s, u"選択中の項目を1つ下に下げます。"_s,
+         QKeySequence(u"Ctrl+Down"_s)},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);
@@ -498,9 +522,12 @@ TEST_F(HistoryPicker, TheDialogAsDesigned)
     QStringList items;
     for (const QAction* a : h.PopupMenuHist->actions())
         items << (a->isSeparator() ? u"-"_s : a->objectName() + u" "_s + a->text() + u" "_s + a->shortcut().toString());
-    EXPECT_EQ(items.join(u'|').toStdString(), QStringList({u"HistMenuSelect この項目を選択(&S) Enter"_s, u"-"_s,
-                                  u"HistMenuUp 上へ Ctrl+Up"_s, u"HistMenuDown 下へ Ctrl+Down"_s, u"-"_s,
-                                  u"HistMenuDelete 削除 Ctrl+D"_s, u"HistMenuClear 全削除 Ctrl+Alt+D"_s}).join(u'|').toStdString());
+    EXPECT_EQ(items.join(u'|').toStdString(),
+              QStringList({u"HistMenuSelect この項目を選択(&S) Enter"_s, u"-"_s, u"HistMenuUp 上へ Ctrl+Up"_s,
+                           u"HistMenuDown 下へ Ctrl+Down"_s, u"-"_s, u"HistMenuDelete 削除 Ctrl+D"_s,
+                           u"HistMenuClear 全削除 Ctrl+Alt+D"_s})
+                  .join(u'|')
+                  .toStdString());
     ASSERT_EQ(h.PopupMenuExit->actions().size(), 1);
     EXPECT_EQ(h.ExitMenuExit->text(), u"中止(&Q)"_s);
     EXPECT_EQ(h.ExitMenuExit->shortcut(), QKeySequence(u"Ctrl+Q"_s));
@@ -562,7 +589,12 @@ TEST_F(HistoryPicker, OpensUnderItsFieldAtLeast300Wide)
 
 TEST_F(HistoryPicker, OkPutsTheEditLineOrTheSelectedEntryIntoTheField)
 {
-    const struct { const char* name; int select; QString edit; QString want; } cases[] = {
+    const struct {
+        const char* name;
+        int select;
+        QString edit;
+        QString want;
+    } cases[] = {
         {"empty edit line, no selection: the field is emptied", -1, {}, {}},
         {"empty edit line, an entry selected: that entry", 1, {}, u"<br>"_s},
         {"text on the edit line wins over the selection", 1, u"typed"_s, u"typed"_s},
@@ -588,7 +620,10 @@ TEST_F(HistoryPicker, OkPutsTheEditLineOrTheSelectedEntryIntoTheField)
 
 TEST_F(HistoryPicker, EachWayOfCancellingLeavesTheField)
 {
-    const struct { const char* name; std::function<void(THistoryForm&)> cancel; } ways[] = {
+    const struct {
+        const char* name;
+        std::function<void(THistoryForm&)> cancel;
+    } ways[] = {
         {"Esc", [](THistoryForm&) { press(Qt::Key_Escape); }},
         {"Ctrl+Q", [](THistoryForm&) { press(Qt::Key_Q, Qt::ControlModifier); }},
         {"the × button", [](THistoryForm& h) { QTest::mouseClick(h.SpeedButton1, Qt::LeftButton); }},
@@ -643,7 +678,8 @@ TEST_F(HistoryPicker, InTheListEnterAndSpacePickAndTheDefaultButtonFollowsTheFoc
         // Right after opening nothing is selected: Enter asks for a choice.
         press(Qt::Key_Return);
         ASSERT_EQ(ui.boxes().size(), 1u);
-        EXPECT_EQ(ui.boxes()[0].request.text, u"使いたい項目をクリックするか、もしくはカーソルキーで反転させて下さい。"_s);
+        EXPECT_EQ(ui.boxes()[0].request.text,
+                  u"使いたい項目をクリックするか、もしくはカーソルキーで反転させて下さい。"_s);
         EXPECT_EQ(ui.boxes()[0].request.title, u"選択項目なし"_s);
         EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Information);
         EXPECT_TRUE(h.isVisible());
@@ -677,7 +713,13 @@ TEST_F(HistoryPicker, InTheListEnterAndSpacePickAndTheDefaultButtonFollowsTheFoc
 
 TEST_F(HistoryPicker, DeletingSelectsTheFollowingEntryOrTheTop)
 {
-    const struct { const char* name; HistoryList before; int select; HistoryList after; int selected; } cases[] = {
+    const struct {
+        const char* name;
+        HistoryList before;
+        int select;
+        HistoryList after;
+        int selected;
+    } cases[] = {
         {"bottom of three: the top is selected", {"a", "b", "c"}, 2, {"a", "b"}, 0},
         {"middle: the one that followed", {"a", "b", "c"}, 1, {"a", "c"}, 1},
         {"top: the one that followed", {"a", "b", "c"}, 0, {"b", "c"}, 0},
@@ -755,12 +797,20 @@ TEST_F(HistoryPicker, AfterDeleteAllFromTheListEnterOnTheEditLineEndsTheDialog)
     // The real box takes the picker's activation away and gives it back, which
     // a scripted answer does not: that is where the list's leaving got lost.
     RealBoxUi real(QFileInfo(historyPath()).absolutePath() + u"/"_s);
-    const struct { const char* name; std::function<void(THistoryForm&)> ask; QMessageBox::StandardButton answer;
-                   HistoryList left; } cases[] = {
-        {"Ctrl+Alt+D, No", [](THistoryForm&) { press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier); },
-         QMessageBox::No, {"a", "b"}},
-        {"Ctrl+Alt+D, Yes", [](THistoryForm&) { press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier); },
-         QMessageBox::Yes, {}},
+    const struct {
+        const char* name;
+        std::function<void(THistoryForm&)> ask;
+        QMessageBox::StandardButton answer;
+        HistoryList left;
+    } cases[] = {
+        {"Ctrl+Alt+D, No",
+         [](THistoryForm&) { press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier); },
+         QMessageBox::No,
+         {"a", "b"}},
+        {"Ctrl+Alt+D, Yes",
+         [](THistoryForm&) { press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier); },
+         QMessageBox::Yes,
+         {}},
         {"the list menu, No", [](THistoryForm& h) { h.HistMenuClear->trigger(); }, QMessageBox::No, {"a", "b"}},
     };
     for (const auto& c : cases) {
@@ -799,7 +849,14 @@ TEST_F(HistoryPicker, AfterDeleteAllFromTheListEnterOnTheEditLineEndsTheDialog)
 TEST_F(HistoryPicker, MovesSwapWithTheNeighbourOrSelectAnEnd)
 {
     enum Move { Up, Down };
-    const struct { const char* name; HistoryList before; int select; Move move; HistoryList after; int selected; } cases[] = {
+    const struct {
+        const char* name;
+        HistoryList before;
+        int select;
+        Move move;
+        HistoryList after;
+        int selected;
+    } cases[] = {
         {"up swaps, the selection follows", {"a", "b", "c"}, 2, Up, {"a", "c", "b"}, 1},
         {"down swaps, the selection follows", {"a", "b", "c"}, 0, Down, {"b", "a", "c"}, 1},
         {"the first up stays", {"a", "b", "c"}, 0, Up, {"a", "b", "c"}, 0},

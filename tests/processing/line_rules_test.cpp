@@ -24,6 +24,7 @@ struct CutCase {
 
 TEST(CutHead, Table)
 {
+    // clang-format off
     const CutCase cases[] = {
         {"tab and space go",              "\t a",             CutRule::blanks(),      "a"},
         {"NUL and other control bytes go", "\0\x01\x1f a"s,   CutRule::blanks(),      "a"},
@@ -44,6 +45,7 @@ TEST(CutHead, Table)
         {"whole line is the string",      "ab",               CutRule::string("ab"),  ""},
         {"string of blanks is plain",     "  x",              CutRule::string(" "),   " x"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cutHead(c.line, c.rule), c.want);
@@ -52,6 +54,7 @@ TEST(CutHead, Table)
 
 TEST(CutTail, Table)
 {
+    // clang-format off
     const CutCase cases[] = {
         {"tab and space go",              "a \t",             CutRule::blanks(),      "a"},
         {"NUL goes",                      "a\0"s,             CutRule::blanks(),      "a"},
@@ -75,6 +78,7 @@ TEST(CutTail, Table)
         {"lead then match on a boundary", "\x95\x95\x5c\\",   CutRule::string("\\"),  "\x95\x95\x5c"},
         {"lead before a non-trail byte",  "a\x95\x20",        CutRule::string(" "),   "a\x95"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(cutTail(c.line, c.rule), c.want);
@@ -91,6 +95,7 @@ struct PresentCase {
 
 TEST(Present, BeginsAndEndsTable)
 {
+    // clang-format off
     const PresentCase cases[] = {
         {"empty string: never at the head, always at the end", "abc", "", false, true},
         {"empty line, empty string",           "",                 "",     false, true},
@@ -104,6 +109,7 @@ TEST(Present, BeginsAndEndsTable)
         {"表 then \\ ends with \\",            "\x95\x5c\\",       "\\",   false, true},
         {"head match needs no boundary test",  "\\\x95",           "\\",   true,  false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(beginsWith(c.line, c.s), c.begins);
@@ -123,6 +129,7 @@ struct EndsCase {
 
 TEST(Present, EndsWithInEitherEncoding)
 {
+    // clang-format off
     const EndsCase cases[] = {
         {"ASCII ends alike",                         "abc",                      "bc",          true,  true},
         {"whole UTF-8 character",                    "a\xE3\x81\x82",            "\xE3\x81\x82", true,  true},
@@ -135,6 +142,7 @@ TEST(Present, EndsWithInEitherEncoding)
         {"a cut-off sequence at the end is one unit", "a\xE3\x81",                "\x81",        false, false},
         {"empty string is always present",           "\xE3\x81\x82",             "",            true,  true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(endsWith(c.line, c.s, TextEncoding::Cp932), c.cp932);
@@ -155,7 +163,9 @@ TEST(LineRules, EncodingReachesEveryEndMatch)
         EXPECT_EQ(cutTail("a" + wave, CutRule::string(wave), encoding), "a");
         EXPECT_EQ(cutTail("a" + wave + " \t", CutRule::blanks(), encoding), "a" + wave);
         EXPECT_EQ(cutTail("a" + wave, CutRule::bytes(2), encoding), "a\xE3") << "a count may cut a character";
-        EXPECT_EQ(cutHead(wave + "a", CutRule::bytes(1)), "\x80\x9C" "a");
+        EXPECT_EQ(cutHead(wave + "a", CutRule::bytes(1)),
+                  "\x80\x9C"
+                  "a");
 
         DeletionSettings del;
         del.end = true;
@@ -189,6 +199,7 @@ struct ComplaintCase {
 
 TEST(DeletionComplaint, Table)
 {
+    // clang-format off
     const ComplaintCase cases[] = {
         {"blanks never fail",         {true, CutRule::blanks(), true, CutRule::blanks(), false},          DeletionComplaint::None},
         {"empty head string",         {true, CutRule::string(""), false, {}, false},                    DeletionComplaint::MissingString},
@@ -200,6 +211,7 @@ TEST(DeletionComplaint, Table)
         {"passing end keeps head's",  {true, CutRule::bytes(0), true, CutRule::string("x"), false},     DeletionComplaint::MissingCount},
         {"empty lines only",          {false, {}, false, {}, true},                                     DeletionComplaint::None},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(deletionComplaint(c.settings), c.want);

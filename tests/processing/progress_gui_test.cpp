@@ -145,10 +145,15 @@ TEST_F(ProgressDialog, EscAbortsAndOnlyTheEndOfTheRunClosesIt)
 TEST_F(ProgressDialog, StepsShowTheLineJustHandledAsAPercentageOfTheMaximum)
 {
     auto& p = *progress;
-    const struct { int maximum; long index; int position; QString label; } cases[] = {
-        {3, 1, 2, u"66％"_s},                       // truncated toward zero
+    const struct {
+        int maximum;
+        long index;
+        int position;
+        QString label;
+    } cases[] = {
+        {3, 1, 2, u"66％"_s},  // truncated toward zero
         {3, 2, 3, u"100％"_s},
-        {7, -1, 0, u"0％"_s},                       // after deleting the first line
+        {7, -1, 0, u"0％"_s},                                      // after deleting the first line
         {2'100'000'000, 1'999'999'999, 2'000'000'000, u"95％"_s},  // 100 × position needs 64 bits
     };
     for (const auto& c : cases) {

@@ -29,8 +29,8 @@ protected:
         progress->clock = [this] { return now += clockStep; };
         progress->pumpEvents = [this] {
             // What the dialog shows each time events run, the hidden parts included.
-            pumped.push_back({progress->ProgressBar->value(), progress->ProgressLabel->text(),
-                              progress->cbMoreSpeed->isChecked()});
+            pumped.push_back(
+                {progress->ProgressBar->value(), progress->ProgressLabel->text(), progress->cbMoreSpeed->isChecked()});
             if (onPump)
                 onPump();
             QApplication::processEvents();
@@ -55,8 +55,10 @@ protected:
     void caretToLine(int line)
     {
         auto* edit = form->MainEdit;
-        const long pos = edit->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
-        edit->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, pos < 0 ? edit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) : pos);
+        const long pos =
+            edit->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line - 1));
+        edit->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                            pos < 0 ? edit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) : pos);
         QApplication::processEvents();
     }
 

@@ -17,6 +17,7 @@ struct RangeCase {
 
 TEST(RangeFor, Table)
 {
+    // clang-format off
     const RangeCase cases[] = {
         {"all",                                   RangeKind::All,   100, 50,  1,  100},
         {"from the caret",                        RangeKind::ToEnd, 100, 50,  50, 100},
@@ -26,6 +27,7 @@ TEST(RangeFor, Table)
         {"caret after a final break, from it",    RangeKind::ToEnd, 3,   4,   4,  3},
         {"caret after a final break, up to it",   RangeKind::ToTop, 3,   4,   1,  4},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const LineRange r = rangeFor(c.kind, c.lineCount, c.caret);

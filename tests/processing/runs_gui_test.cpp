@@ -34,10 +34,14 @@ using RunProgress = RunTest;
 
 TEST_F(AdditionRun, MissingStringsWarnRestoreTheBoxesAndMoveTheFocus)
 {
-    const struct { bool left, right; QString leftText, rightText; const char* focus; } cases[] = {
+    const struct {
+        bool left, right;
+        QString leftText, rightText;
+        const char* focus;
+    } cases[] = {
         {true, true, {}, {}, "EditAddLeft"},
         {false, true, {}, {}, "EditAddRight"},
-        {true, false, {}, u"end"_s, "EditAddLeft"},   // the end string is not used while its box is off
+        {true, false, {}, u"end"_s, "EditAddLeft"},  // the end string is not used while its box is off
         {false, false, u"head"_s, u"end"_s, "EditAddRight"},
     };
     auto& f = open("a\r\n");
@@ -67,7 +71,12 @@ TEST_F(AdditionRun, MissingStringsWarnRestoreTheBoxesAndMoveTheFocus)
 
 TEST_F(AdditionRun, ConfirmationNamesTheSidesInUse)
 {
-    const struct { QString head, end; bool leftBox; QString message; std::string after; } cases[] = {
+    const struct {
+        QString head, end;
+        bool leftBox;
+        QString message;
+        std::string after;
+    } cases[] = {
         {u"X"_s, u"Y"_s, true, u"行頭へ「 X 」を追加し、行末へ「 Y 」を追加"_s + kStart, "XaY\r\n"},
         {u" > "_s, {}, true, u"行頭へ「  >  」を追加"_s + kStart, " > a\r\n"},
         // A ticked head box with an empty field is switched off and stays off.
@@ -145,7 +154,10 @@ TEST_F(AdditionRun, ChangesOnlyTheLinesOfTheRangeKeepingEveryLineBreak)
     auto& f = open("a\nb\r\n\r\nc\nd\r\ne");
     setAddition(u"<"_s, u">"_s);
     caretToLine(3);
-    const struct { QRadioButton* range; std::string after; } cases[] = {
+    const struct {
+        QRadioButton* range;
+        std::string after;
+    } cases[] = {
         {f.rbAddToTop, "<a>\n<b>\r\n<>\r\nc\nd\r\ne"},
         {f.rbAddToEnd, "<a>\n<b>\r\n<<>>\r\n<c>\n<d>\r\n<e>"},
         {f.rbAddAll, "<<a>>\n<<b>>\r\n<<<>>>\r\n<<c>>\n<<d>>\r\n<<e>>"},
@@ -173,7 +185,14 @@ TEST_F(AdditionRun, ALoneCarriageReturnEndsALineAsTheEditorShowsIt)
 
 TEST_F(AdditionRun, EmptyTextAndCaretAfterTheFinalBreak)
 {
-    const struct { const char* name; std::string text; bool caretAtEnd; bool withoutEmpty; int range; std::string after; } cases[] = {
+    const struct {
+        const char* name;
+        std::string text;
+        bool caretAtEnd;
+        bool withoutEmpty;
+        int range;
+        std::string after;
+    } cases[] = {
         {"empty text, whole", "", false, false, 0, ""},
         {"empty text, from the caret", "", false, false, 1, ""},
         {"empty text, up to the caret", "", false, false, 2, "[]"},
@@ -238,7 +257,13 @@ TEST_F(AdditionRun, UndoDoesNotReachBehindARun)
 TEST_F(AdditionRun, ARunStartedBeforeTheEditorPaintsTakesTheCaretLineOfNow)
 {
     const std::string six = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
-    const struct { const char* name; int downs; bool toEnd; bool byKey; std::string after; } cases[] = {
+    const struct {
+        const char* name;
+        int downs;
+        bool toEnd;
+        bool byKey;
+        std::string after;
+    } cases[] = {
         {"three down, from the caret, Ctrl+G", 3, true, true, "1\r\n2\r\n3\r\n#4\r\n#5\r\n#6\r\n"},
         {"two down, up to the caret, Ctrl+G", 2, false, true, "#1\r\n#2\r\n#3\r\n4\r\n5\r\n6\r\n"},
         {"five down, from the caret, the button", 5, true, false, "1\r\n2\r\n3\r\n4\r\n5\r\n#6\r\n"},
@@ -413,7 +438,16 @@ TEST_F(DeletionRun, MissingStringOrCountWarnsAndChangesNothing)
     const QString missingString = u"削除したい文字列を入力して下さい。"_s;
     const QString missingCount = u"削除したい文字数を指定して下さい。"_s;
     enum Mode { Blanks, Number, String };
-    const struct { const char* name; bool left; Mode leftMode; QString leftText; bool right; Mode rightMode; QString rightText; QString want; } cases[] = {
+    const struct {
+        const char* name;
+        bool left;
+        Mode leftMode;
+        QString leftText;
+        bool right;
+        Mode rightMode;
+        QString rightText;
+        QString want;
+    } cases[] = {
         {"head string empty", true, String, {}, false, Blanks, {}, missingString},
         {"head count empty", true, Number, {}, false, Blanks, {}, missingCount},
         {"head count zero", true, Number, u"0"_s, false, Blanks, {}, missingCount},
@@ -428,10 +462,16 @@ TEST_F(DeletionRun, MissingStringOrCountWarnsAndChangesNothing)
         SCOPED_TRACE(c.name);
         ui.clearRecords();
         f.cbDelLeft->setChecked(c.left);
-        (c.leftMode == Number ? f.rbDelNumLeft : c.leftMode == String ? f.rbDelStringLeft : f.rbDelSpaceLeft)->setChecked(true);
+        (c.leftMode == Number   ? f.rbDelNumLeft
+         : c.leftMode == String ? f.rbDelStringLeft
+                                : f.rbDelSpaceLeft)
+            ->setChecked(true);
         (c.leftMode == Number ? f.EditDelNumLeft : f.EditDelStringLeft)->setText(c.leftText);
         f.cbDelRight->setChecked(c.right);
-        (c.rightMode == Number ? f.rbDelNumRight : c.rightMode == String ? f.rbDelStringRight : f.rbDelSpaceRight)->setChecked(true);
+        (c.rightMode == Number   ? f.rbDelNumRight
+         : c.rightMode == String ? f.rbDelStringRight
+                                 : f.rbDelSpaceRight)
+            ->setChecked(true);
         (c.rightMode == Number ? f.EditDelNumRight : f.EditDelStringRight)->setText(c.rightText);
         f.MainEdit->setFocus();
         f.ActionDoDelsExecute(f.ActionDoDels);
@@ -451,11 +491,38 @@ TEST_F(DeletionRun, MissingStringOrCountWarnsAndChangesNothing)
 TEST_F(DeletionRun, ConfirmationIsBuiltPieceByPiece)
 {
     enum Mode { Blanks, Number, String };
-    const struct { const char* name; bool left; Mode leftMode; QString leftText; bool right; Mode rightMode; QString rightText; bool empty; QString message; std::string after; } cases[] = {
-        {"blanks, end string, empty lines", true, Blanks, {}, true, String, u";"_s, true,
-         u"行頭から空白文字を削除し、行末から「;」を削除し、空行を削除"_s + kStart, "a\r\nb \r\n"},
+    const struct {
+        const char* name;
+        bool left;
+        Mode leftMode;
+        QString leftText;
+        bool right;
+        Mode rightMode;
+        QString rightText;
+        bool empty;
+        QString message;
+        std::string after;
+    } cases[] = {
+        {"blanks, end string, empty lines",
+         true,
+         Blanks,
+         {},
+         true,
+         String,
+         u";"_s,
+         true,
+         u"行頭から空白文字を削除し、行末から「;」を削除し、空行を削除"_s + kStart,
+         "a\r\nb \r\n"},
         {"only empty lines", false, Blanks, {}, false, Blanks, {}, true, u"空行を削除"_s + kStart, " a;\r\nb ;\r\n"},
-        {"a count as typed", true, Number, u"03"_s, false, Blanks, {}, false, u"行頭から03文字を削除"_s + kStart,
+        {"a count as typed",
+         true,
+         Number,
+         u"03"_s,
+         false,
+         Blanks,
+         {},
+         false,
+         u"行頭から03文字を削除"_s + kStart,
          "\r\n\r\n\r\n"},
         {"end count and head string", true, String, u" "_s, true, Number, u"1"_s, false,
          u"行頭から「 」を削除し、行末から1文字を削除"_s + kStart, "a\r\n\r\nb \r\n"},
@@ -464,10 +531,16 @@ TEST_F(DeletionRun, ConfirmationIsBuiltPieceByPiece)
         SCOPED_TRACE(c.name);
         auto& f = open(" a;\r\n\r\nb ;\r\n");
         f.cbDelLeft->setChecked(c.left);
-        (c.leftMode == Number ? f.rbDelNumLeft : c.leftMode == String ? f.rbDelStringLeft : f.rbDelSpaceLeft)->setChecked(true);
+        (c.leftMode == Number   ? f.rbDelNumLeft
+         : c.leftMode == String ? f.rbDelStringLeft
+                                : f.rbDelSpaceLeft)
+            ->setChecked(true);
         (c.leftMode == Number ? f.EditDelNumLeft : f.EditDelStringLeft)->setText(c.leftText);
         f.cbDelRight->setChecked(c.right);
-        (c.rightMode == Number ? f.rbDelNumRight : c.rightMode == String ? f.rbDelStringRight : f.rbDelSpaceRight)->setChecked(true);
+        (c.rightMode == Number   ? f.rbDelNumRight
+         : c.rightMode == String ? f.rbDelStringRight
+                                 : f.rbDelSpaceRight)
+            ->setChecked(true);
         (c.rightMode == Number ? f.EditDelNumRight : f.EditDelStringRight)->setText(c.rightText);
         f.cbDelEmptyLine->setChecked(c.empty);
         ui.clearRecords();

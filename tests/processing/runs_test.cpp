@@ -31,7 +31,8 @@ struct Result {
 };
 
 template <class Settings>
-RunOutcome runEngine(const LineSlice& slice, LineRange range, const Settings& settings, std::string& out, ProgressSink* sink)
+RunOutcome runEngine(const LineSlice& slice, LineRange range, const Settings& settings, std::string& out,
+                     ProgressSink* sink)
 {
     if constexpr (std::is_same_v<Settings, AdditionSettings>)
         return runAddition(slice, range, settings, out, sink);
@@ -40,7 +41,8 @@ RunOutcome runEngine(const LineSlice& slice, LineRange range, const Settings& se
 }
 
 template <class Settings>
-Result runWhole(const std::string& text, LineRange range, const Settings& settings, int abortAtStep = -1, long caretIndex = -1)
+Result runWhole(const std::string& text, LineRange range, const Settings& settings, int abortAtStep = -1,
+                long caretIndex = -1)
 {
     RecordingSink sink(abortAtStep);
     Result r;
@@ -154,32 +156,81 @@ TEST(RunAddition, Table)
         {"a line of blanks is not empty", " \r\n", K::All, 1, add("H", "E", true), "H E\r\n", {0}},
         {"only the head", "a\r\n\r\nb", K::All, 1, add("H", ""), "Ha\r\nH\r\nHb", {0, 1, 2}},
         {"strings used as typed, blanks included", "a", K::All, 1, add(" \t", "\x81\x40"), " \ta\x81\x40", {0}},
-        {"present head left out, elsewhere not", "Pa\r\naP\r\nbPb", K::All, 1, add("P", "", false, true),
-         "Pa\r\nPaP\r\nPbPb", {0, 1, 2}},
-        {"present end left out, at the head not", "aS\r\nSa", K::All, 1, add("", "S", false, true), "aS\r\nSaS", {0, 1}},
-        {"each side decided alone", "Pa\r\naS\r\nPaS\r\nx", K::All, 1, add("P", "S", false, true),
-         "PaS\r\nPaS\r\nPaS\r\nPxS", {0, 1, 2, 3}},
+        {"present head left out, elsewhere not",
+         "Pa\r\naP\r\nbPb",
+         K::All,
+         1,
+         add("P", "", false, true),
+         "Pa\r\nPaP\r\nPbPb",
+         {0, 1, 2}},
+        {"present end left out, at the head not",
+         "aS\r\nSa",
+         K::All,
+         1,
+         add("", "S", false, true),
+         "aS\r\nSaS",
+         {0, 1}},
+        {"each side decided alone",
+         "Pa\r\naS\r\nPaS\r\nx",
+         K::All,
+         1,
+         add("P", "S", false, true),
+         "PaS\r\nPaS\r\nPaS\r\nPxS",
+         {0, 1, 2, 3}},
         {"decided before the head is added", "\r\nz", K::All, 1, add("S", "S", false, true), "SS\r\nSzS", {0, 1}},
-        {"present end respects characters", "\x95\x5c\r\n\x83\x5c\r\n\x95\x5c\\", K::All, 1, add("", "\\", false, true),
-         "\x95\x5c\\\r\n\x83\x5c\\\r\n\x95\x5c\\", {0, 1, 2}},
-        {"ア does not end with A", "\x83\x41", K::All, 1, add("", "A", false, true), "\x83\x41" "A", {0}},
+        {"present end respects characters",
+         "\x95\x5c\r\n\x83\x5c\r\n\x95\x5c\\",
+         K::All,
+         1,
+         add("", "\\", false, true),
+         "\x95\x5c\\\r\n\x83\x5c\\\r\n\x95\x5c\\",
+         {0, 1, 2}},
+        {"ア does not end with A",
+         "\x83\x41",
+         K::All,
+         1,
+         add("", "A", false, true),
+         "\x83\x41"
+         "A",
+         {0}},
         {"empty text, all", "", K::All, 1, add("H", "E"), "", {}},
         {"empty text, from the caret", "", K::ToEnd, 1, add("H", "E"), "", {}},
         {"empty text, up to the caret: one new line", "", K::ToTop, 1, add("H", "E"), "HE", {0}},
         {"empty text, up to the caret, empty passed over", "", K::ToTop, 1, add("H", "E", true), "", {}},
         {"caret after the final break, from the caret", "a\r\nb\r\n", K::ToEnd, 3, add("H", "E"), "a\r\nb\r\n", {}},
-        {"caret after the final break, up to the caret", "a\r\nb\r\n", K::ToTop, 3, add("H", "E"),
-         "HaE\r\nHbE\r\nHE", {0, 1, 2}},
-        {"new last line with present strings left out", "a\r\n", K::ToTop, 2, add("H", "", false, true), "Ha\r\nH", {0, 1}},
+        {"caret after the final break, up to the caret",
+         "a\r\nb\r\n",
+         K::ToTop,
+         3,
+         add("H", "E"),
+         "HaE\r\nHbE\r\nHE",
+         {0, 1, 2}},
+        {"new last line with present strings left out",
+         "a\r\n",
+         K::ToTop,
+         2,
+         add("H", "", false, true),
+         "Ha\r\nH",
+         {0, 1}},
         {"from the caret's line", "a\r\nb\r\nc", K::ToEnd, 2, add("H", "E"), "a\r\nHbE\r\nHcE", {1, 2}},
         {"up to the caret's line", "a\r\nb\r\nc", K::ToTop, 2, add("H", "E"), "HaE\r\nHbE\r\nc", {0, 1}},
         {"each line keeps its own break", "a\nb\r\nc\n", K::All, 1, add("H", "E"), "HaE\nHbE\r\nHcE\n", {0, 1, 2}},
         {"a lone CR belongs to the line", "a\rb\r\n", K::All, 1, add("H", "E"), "Ha\rbE\r\n", {0}},
         {"a CR before the final break", "a\r\r\n", K::All, 1, add("", "E"), "a\rE\r\n", {0}},
-        {"UTF-8: present end found at a character start", kUtf8Stop + kUtf8Stop + "\r\nx", K::All, 1,
-         inUtf8(add("", kUtf8Stop, false, true)), kUtf8Stop + kUtf8Stop + "\r\nx" + kUtf8Stop, {0, 1}},
-        {"the same bytes as code page 932: not present", kUtf8Stop + kUtf8Stop, K::All, 1, add("", kUtf8Stop, false, true),
-         kUtf8Stop + kUtf8Stop + kUtf8Stop, {0}},
+        {"UTF-8: present end found at a character start",
+         kUtf8Stop + kUtf8Stop + "\r\nx",
+         K::All,
+         1,
+         inUtf8(add("", kUtf8Stop, false, true)),
+         kUtf8Stop + kUtf8Stop + "\r\nx" + kUtf8Stop,
+         {0, 1}},
+        {"the same bytes as code page 932: not present",
+         kUtf8Stop + kUtf8Stop,
+         K::All,
+         1,
+         add("", kUtf8Stop, false, true),
+         kUtf8Stop + kUtf8Stop + kUtf8Stop,
+         {0}},
     };
     checkCases(cases);
 }
@@ -188,9 +239,11 @@ DeletionSettings del(std::optional<CutRule> head, std::optional<CutRule> end, bo
 {
     DeletionSettings s;
     s.head = head.has_value();
-    if (head) s.headRule = *head;
+    if (head)
+        s.headRule = *head;
     s.end = end.has_value();
-    if (end) s.endRule = *end;
+    if (end)
+        s.endRule = *end;
     s.emptyLines = emptyLines;
     return s;
 }
@@ -201,37 +254,113 @@ TEST(RunDeletion, Table)
     const auto blanks = CutRule::blanks();
     const auto none = std::nullopt;
     const std::vector<RunCase<DeletionSettings>> cases = {
-        {"blanks off both ends, full-width space kept", "\t a \r\n\x81\x40" "b\x81\x40 \r\n  \r\n", K::All, 1,
-         del(blanks, blanks), "a\r\n\x81\x40" "b\x81\x40\r\n\r\n", {0, 1, 2}},
-        {"3 bytes off the head, cutting a character", "abcd\r\nab\r\n\x82\xa0\x82\xa2x", K::All, 1,
-         del(CutRule::bytes(3), none), "d\r\n\r\n\xa2x", {0, 1, 2}},
+        {"blanks off both ends, full-width space kept",
+         "\t a \r\n\x81\x40"
+         "b\x81\x40 \r\n  \r\n",
+         K::All,
+         1,
+         del(blanks, blanks),
+         "a\r\n\x81\x40"
+         "b\x81\x40\r\n\r\n",
+         {0, 1, 2}},
+        {"3 bytes off the head, cutting a character",
+         "abcd\r\nab\r\n\x82\xa0\x82\xa2x",
+         K::All,
+         1,
+         del(CutRule::bytes(3), none),
+         "d\r\n\r\n\xa2x",
+         {0, 1, 2}},
         {"string off the head once", "ababx\r\nxab", K::All, 1, del(CutRule::string("ab"), none), "abx\r\nxab", {0, 1}},
-        {"end string longer than the line", "ab\r\nabxyz", K::All, 1, del(none, CutRule::string("xyz")), "ab\r\nab", {0, 1}},
-        {"end string respects characters", "\x95\x5c\r\n\x95\x5c\\\r\n\x83\x41", K::All, 1,
-         del(none, CutRule::string("\\")), "\x95\x5c\r\n\x95\x5c\r\n\x83\x41", {0, 1, 2}},
+        {"end string longer than the line",
+         "ab\r\nabxyz",
+         K::All,
+         1,
+         del(none, CutRule::string("xyz")),
+         "ab\r\nab",
+         {0, 1}},
+        {"end string respects characters",
+         "\x95\x5c\r\n\x95\x5c\\\r\n\x83\x41",
+         K::All,
+         1,
+         del(none, CutRule::string("\\")),
+         "\x95\x5c\r\n\x95\x5c\r\n\x83\x41",
+         {0, 1, 2}},
         {"ア keeps its A", "\x83\x41", K::All, 1, del(none, CutRule::string("A")), "\x83\x41", {0}},
         {"empty line gets no first-pass step", "a\r\n\r\nb", K::All, 1, del(blanks, none), "a\r\n\r\nb", {0, 2}},
-        {"2 + 2 off abc, then deleted; last line leaves the break before it", "abc\r\nabcdef\r\nz", K::All, 1,
-         del(CutRule::bytes(2), CutRule::bytes(2), true), "cd\r\n", {0, 1, 2, -1, 0, 0}},
-        {"blanks emptied line deleted", "a \r\n \t\r\nb", K::All, 1, del(none, blanks, true), "a\r\nb", {0, 1, 2, 0, 0, 1}},
-        {"three empty lines in a row", "a\r\n\r\n\r\n\r\nb\r\n", K::All, 1, del(none, none, true), "a\r\nb\r\n",
+        {"2 + 2 off abc, then deleted; last line leaves the break before it",
+         "abc\r\nabcdef\r\nz",
+         K::All,
+         1,
+         del(CutRule::bytes(2), CutRule::bytes(2), true),
+         "cd\r\n",
+         {0, 1, 2, -1, 0, 0}},
+        {"blanks emptied line deleted",
+         "a \r\n \t\r\nb",
+         K::All,
+         1,
+         del(none, blanks, true),
+         "a\r\nb",
+         {0, 1, 2, 0, 0, 1}},
+        {"three empty lines in a row",
+         "a\r\n\r\n\r\n\r\nb\r\n",
+         K::All,
+         1,
+         del(none, none, true),
+         "a\r\nb\r\n",
          {0, 0, 0, 0, 1}},
-        {"empty lines just below the range stay", "a\r\n\r\nb\r\n\r\n\r\nc", K::ToTop, 3, del(none, none, true),
-         "a\r\nb\r\n\r\n\r\nc", {0, 0, 1}},
-        {"up to line 5 with lines 2 and 3 empty", "1\r\n\r\n\r\n4\r\n5\r\n6\r\n\r\n8\r\n", K::ToTop, 5,
-         del(none, none, true), "1\r\n4\r\n5\r\n6\r\n\r\n8\r\n", {0, 0, 0, 1, 2}},
+        {"empty lines just below the range stay",
+         "a\r\n\r\nb\r\n\r\n\r\nc",
+         K::ToTop,
+         3,
+         del(none, none, true),
+         "a\r\nb\r\n\r\n\r\nc",
+         {0, 0, 1}},
+        {"up to line 5 with lines 2 and 3 empty",
+         "1\r\n\r\n\r\n4\r\n5\r\n6\r\n\r\n8\r\n",
+         K::ToTop,
+         5,
+         del(none, none, true),
+         "1\r\n4\r\n5\r\n6\r\n\r\n8\r\n",
+         {0, 0, 0, 1, 2}},
         {"deleting the first line steps to -1", "\r\na", K::All, 1, del(none, none, true), "a", {-1, 0}},
-        {"from the caret's line", "> a\r\n> b\r\n> c", K::ToEnd, 2, del(CutRule::string("> "), none), "> a\r\nb\r\nc", {1, 2}},
-        {"caret after the final break, up to the caret", "a\r\n\r\n", K::ToTop, 3, del(none, none, true), "a\r\n", {0, 0, 0}},
-        {"emptied last line: the break before it stays", "x\r\nabc", K::All, 1, del(none, CutRule::string("abc"), true),
-         "x\r\n", {0, 1, 0, 0}},
+        {"from the caret's line",
+         "> a\r\n> b\r\n> c",
+         K::ToEnd,
+         2,
+         del(CutRule::string("> "), none),
+         "> a\r\nb\r\nc",
+         {1, 2}},
+        {"caret after the final break, up to the caret",
+         "a\r\n\r\n",
+         K::ToTop,
+         3,
+         del(none, none, true),
+         "a\r\n",
+         {0, 0, 0}},
+        {"emptied last line: the break before it stays",
+         "x\r\nabc",
+         K::All,
+         1,
+         del(none, CutRule::string("abc"), true),
+         "x\r\n",
+         {0, 1, 0, 0}},
         {"empty text, up to the caret", "", K::ToTop, 1, del(none, none, true), "", {-1}},
         {"empty text, all", "", K::All, 1, del(blanks, none, true), "", {}},
         {"LF text", "a \n\n b\n", K::All, 1, del(none, blanks, true), "a\n b\n", {0, 2, 0, 0, 1}},
-        {"UTF-8: end string taken at a character start", kUtf8Stop + kUtf8Stop + "\r\n" + kUtf8Stop, K::All, 1,
-         inUtf8(del(none, CutRule::string(kUtf8Stop), true)), kUtf8Stop + "\r\n", {0, 1, 0, 0}},
-        {"the same bytes as code page 932: kept", kUtf8Stop + kUtf8Stop, K::All, 1, del(none, CutRule::string(kUtf8Stop)),
-         kUtf8Stop + kUtf8Stop, {0}},
+        {"UTF-8: end string taken at a character start",
+         kUtf8Stop + kUtf8Stop + "\r\n" + kUtf8Stop,
+         K::All,
+         1,
+         inUtf8(del(none, CutRule::string(kUtf8Stop), true)),
+         kUtf8Stop + "\r\n",
+         {0, 1, 0, 0}},
+        {"the same bytes as code page 932: kept",
+         kUtf8Stop + kUtf8Stop,
+         K::All,
+         1,
+         del(none, CutRule::string(kUtf8Stop)),
+         kUtf8Stop + kUtf8Stop,
+         {0}},
     };
     checkCases(cases);
 }
@@ -246,7 +375,8 @@ TEST(RunAddition, AbortLeavesLaterLinesUntouched)
 
 TEST(RunDeletion, AbortInFirstPassDeletesNoEmptyLine)
 {
-    const Result r = runWhole(std::string("  a\r\n\r\n  b\r\n  c"), {1, 4}, del(CutRule::blanks(), std::nullopt, true), 2);
+    const Result r =
+        runWhole(std::string("  a\r\n\r\n  b\r\n  c"), {1, 4}, del(CutRule::blanks(), std::nullopt, true), 2);
     EXPECT_EQ(r.text, "a\r\n\r\nb\r\n  c");
     EXPECT_EQ(r.steps, (std::vector<long>{0, 2}));
     EXPECT_TRUE(r.outcome.aborted);
@@ -297,7 +427,8 @@ TEST(RunOutcome, LinesDeletedAppendedAndCaret)
     const Result onC = runWhole(text, all, emptyLines, -1, 4);
     EXPECT_EQ(onC.outcome.linesDeleted, 2);
     EXPECT_EQ(onC.outcome.caretIndexAfter, 2);
-    EXPECT_EQ(runWhole(text, all, emptyLines, -1, 3).outcome.caretIndexAfter, 2) << "deleted caret line: the next takes its place";
+    EXPECT_EQ(runWhole(text, all, emptyLines, -1, 3).outcome.caretIndexAfter, 2)
+        << "deleted caret line: the next takes its place";
     EXPECT_EQ(runWhole(text, all, emptyLines, -1, 0).outcome.caretIndexAfter, 0);
     const Result appended = runWhole(std::string("a\r\n"), {1, 2}, add("H", ""));
     EXPECT_EQ(appended.outcome.linesAppended, 1);
@@ -340,7 +471,8 @@ std::string runInParts(const std::string& text, std::size_t piece, RangeKind kin
                        const Settings& settings, bool& changed)
 {
     StreamRun run(settings, kind, caret);
-    if (lastLine > 0) run.limitTo(lastLine);
+    if (lastLine > 0)
+        run.limitTo(lastLine);
     std::string out, buffer;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t n = std::min(piece, text.size() - pos);
@@ -348,7 +480,8 @@ std::string runInParts(const std::string& text, std::size_t piece, RangeKind kin
         pos += n;
         const std::size_t lastBreak = buffer.rfind('\n');
         std::size_t whole = lastBreak == std::string::npos ? 0 : lastBreak + 1;
-        if (whole > 0) run.feed(std::string_view(buffer).substr(0, whole), out);
+        if (whole > 0)
+            run.feed(std::string_view(buffer).substr(0, whole), out);
         if (buffer.size() - whole >= piece) {
             const std::size_t part = buffer.size() - whole - (buffer.back() == '\r' ? 1 : 0);
             run.feedPart(std::string_view(buffer).substr(whole, part), out);
@@ -366,21 +499,24 @@ std::string runInParts(const std::string& text, std::size_t piece, RangeKind kin
 // boundaries fall on every side of a border between parts.
 std::string randomText(std::mt19937& random)
 {
-    static const char* const kBits[] = {" ", "\t", "a", "b", "\\", "\r", "\x81", "\x81\x40", "\x95\x5C", "\xE3\x80\x82",
-                                        "\x80", "ab", "\\\\", "\x82\xA0"};
+    static const char* const kBits[] = {" ",        "\t",           "a",    "b",  "\\",   "\r",      "\x81", "\x81\x40",
+                                        "\x95\x5C", "\xE3\x80\x82", "\x80", "ab", "\\\\", "\x82\xA0"};
     std::string text;
     const int lines = static_cast<int>(random() % 8);
     for (int i = 0; i < lines; ++i) {
         const int length = random() % 4 == 0 ? 0 : static_cast<int>(random() % 30);
-        for (int k = 0; k < length; ++k) text += kBits[random() % std::size(kBits)];
-        if (i + 1 < lines || random() % 2) text += random() % 2 ? "\r\n" : "\n";
+        for (int k = 0; k < length; ++k)
+            text += kBits[random() % std::size(kBits)];
+        if (i + 1 < lines || random() % 2)
+            text += random() % 2 ? "\r\n" : "\n";
     }
     return text;
 }
 
 std::string randomString(std::mt19937& random)
 {
-    static const char* const kStrings[] = {"", "a", "b", "\\", "ab", "\x81\x40", "\x5C", "\xA0", "\x80\x82", "\xE3\x80\x82", " "};
+    static const char* const kStrings[] = {"",     "a",    "b",        "\\",           "ab", "\x81\x40",
+                                           "\x5C", "\xA0", "\x80\x82", "\xE3\x80\x82", " "};
     return kStrings[random() % std::size(kStrings)];
 }
 
@@ -408,16 +544,18 @@ TEST(StreamRun, LinesFedInPartsGiveTheEngineBytes)
         const TextEncoding encoding = random() % 2 ? TextEncoding::Utf8 : TextEncoding::Cp932;
         const std::size_t piece = 1 + random() % 7;
         LineRange range = rangeFor(kind, countLines(text), caret);
-        if (lastLine > 0) range.last = std::min(range.last, lastLine);
+        if (lastLine > 0)
+            range.last = std::min(range.last, lastLine);
         std::string want, got;
         bool changed = false;
         if (random() % 2) {
-            AdditionSettings s{randomString(random), randomString(random), random() % 2 == 0, random() % 2 == 0, encoding};
+            AdditionSettings s{randomString(random), randomString(random), random() % 2 == 0, random() % 2 == 0,
+                               encoding};
             runAddition(LineSlice{text}, range, s, want);
             got = runInParts(text, piece, kind, caret, lastLine, s, changed);
         } else {
-            DeletionSettings s{random() % 2 == 0, randomRule(random), random() % 2 == 0, randomRule(random),
-                               random() % 2 == 0, encoding};
+            DeletionSettings s{random() % 2 == 0,  randomRule(random), random() % 2 == 0,
+                               randomRule(random), random() % 2 == 0,  encoding};
             runDeletion(LineSlice{text}, range, s, want);
             got = runInParts(text, piece, kind, caret, lastLine, s, changed);
         }

@@ -14,6 +14,7 @@ struct CountCase {
 
 TEST(ReadWholeNumber, Table)
 {
+    // clang-format off
     const CountCase cases[] = {
         {"zero",                            "0",            0},
         {"plain digits",                    "12",           12},
@@ -55,6 +56,7 @@ TEST(ReadWholeNumber, Table)
         {"space after prefix refused",      "$ 1",          std::nullopt},
         {"full-width digit refused",        "\x82\x4f",     std::nullopt},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readWholeNumber(c.text), c.want);

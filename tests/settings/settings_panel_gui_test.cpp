@@ -76,7 +76,11 @@ public:
         previous_ = qInstallMessageHandler(&WarningLog::collect);
     }
     ~WarningLog() { qInstallMessageHandler(previous_); }
-    static QStringList& messages() { static QStringList all; return all; }
+    static QStringList& messages()
+    {
+        static QStringList all;
+        return all;
+    }
     bool mentions(const QString& word) const
     {
         return std::any_of(messages().begin(), messages().end(), [&](const QString& m) { return m.contains(word); });
@@ -133,11 +137,13 @@ TEST_F(SettingsPanel, FirstStateAfterStartUp)
 
     EXPECT_EQ(looksOf({f.EditAddLeft, f.EditAddRight}), u"AA"_s);
     EXPECT_EQ(enabledOf({f.AddLeftLabel1, f.AddLeftLabel2, f.LabelAddLeftBytes, f.AddRightLabel1, f.AddRightLabel2,
-                         f.LabelAddRightBytes}), 'y');
+                         f.LabelAddRightBytes}),
+              'y');
 
     EXPECT_EQ(enabledOf({f.rbDelSpaceLeft, f.rbDelNumLeft, f.rbDelStringLeft, f.rbDelSpaceRight, f.rbDelNumRight,
                          f.rbDelStringRight, f.DelLeftLabel1, f.DelLeftLabel2, f.DelRightLabel1, f.DelRightLabel2,
-                         f.LabelDelLeftBytes, f.LabelDelRightBytes}), 'n');
+                         f.LabelDelLeftBytes, f.LabelDelRightBytes}),
+              'n');
     EXPECT_EQ(looksOf({f.EditDelNumLeft, f.EditDelStringLeft, f.EditDelNumRight, f.EditDelStringRight}), u"IIII"_s);
     EXPECT_TRUE(f.rbDelSpaceLeft->isChecked());
     EXPECT_TRUE(f.rbDelSpaceRight->isChecked());
@@ -158,16 +164,13 @@ TEST_F(SettingsPanel, AdditionRowsFollowTheirBoxes)
     const struct {
         const char* name;
         bool left, right;
-        QString looks;     // EditAddLeft, EditAddRight
+        QString looks;  // EditAddLeft, EditAddRight
         char leftLabels, rightLabels;
         bool run;
     } rows[] = {
-        {"both on",           true,  true,  u"AA"_s, 'y', 'y', true},
-        {"head off",          false, true,  u"IA"_s, 'n', 'y', true},
-        {"both off",          false, false, u"II"_s, 'n', 'n', false},
-        {"end only",          false, true,  u"IA"_s, 'n', 'y', true},
-        {"head only",         true,  false, u"AI"_s, 'y', 'n', true},
-        {"both on again",     true,  true,  u"AA"_s, 'y', 'y', true},
+        {"both on", true, true, u"AA"_s, 'y', 'y', true},     {"head off", false, true, u"IA"_s, 'n', 'y', true},
+        {"both off", false, false, u"II"_s, 'n', 'n', false}, {"end only", false, true, u"IA"_s, 'n', 'y', true},
+        {"head only", true, false, u"AI"_s, 'y', 'n', true},  {"both on again", true, true, u"AA"_s, 'y', 'y', true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -200,27 +203,33 @@ TEST_F(SettingsPanel, DeletionRowsFollowTheirBoxesAndModes)
     // so a change the rules miss leaves a stale look behind.
     const struct {
         const char* name;
-        bool left; Mode leftMode; bool right; Mode rightMode; bool empty;
-        char leftRow; QString leftLooks;    // mode buttons and labels; EditDelNumLeft, EditDelStringLeft
-        char rightRow; QString rightLooks;
+        bool left;
+        Mode leftMode;
+        bool right;
+        Mode rightMode;
+        bool empty;
+        char leftRow;
+        QString leftLooks;  // mode buttons and labels; EditDelNumLeft, EditDelStringLeft
+        char rightRow;
+        QString rightLooks;
         bool run;
     } rows[] = {
-        {"all off",                       false, spaceL, false, spaceR, false, 'n', u"II"_s, 'n', u"II"_s, false},
-        {"head on, blanks",               true,  spaceL, false, spaceR, false, 'y', u"II"_s, 'n', u"II"_s, true},
-        {"head by count",                 true,  numL,   false, spaceR, false, 'y', u"AI"_s, 'n', u"II"_s, true},
-        {"head by string",                true,  strL,   false, spaceR, false, 'y', u"IA"_s, 'n', u"II"_s, true},
-        {"head off greys both fields",    false, strL,   false, spaceR, false, 'n', u"II"_s, 'n', u"II"_s, false},
-        {"head on restores the string",   true,  strL,   false, spaceR, false, 'y', u"IA"_s, 'n', u"II"_s, true},
-        {"mode set while the head is off",false, numL,   false, spaceR, false, 'n', u"II"_s, 'n', u"II"_s, false},
-        {"head on shows the count field", true,  numL,   false, spaceR, false, 'y', u"AI"_s, 'n', u"II"_s, true},
-        {"end only, by count",            false, numL,   true,  numR,   false, 'n', u"II"_s, 'y', u"AI"_s, true},
-        {"end by string",                 false, numL,   true,  strR,   false, 'n', u"II"_s, 'y', u"IA"_s, true},
-        {"end back to blanks",            false, numL,   true,  spaceR, false, 'n', u"II"_s, 'y', u"II"_s, true},
-        {"both sides",                    true,  spaceL, true,  strR,   false, 'y', u"II"_s, 'y', u"IA"_s, true},
-        {"empty lines only",              false, spaceL, false, strR,   true,  'n', u"II"_s, 'n', u"II"_s, true},
-        {"all three",                     true,  numL,   true,  numR,   true,  'y', u"AI"_s, 'y', u"AI"_s, true},
-        {"empty lines off, sides on",     true,  numL,   true,  numR,   false, 'y', u"AI"_s, 'y', u"AI"_s, true},
-        {"all off again",                 false, numL,   false, numR,   false, 'n', u"II"_s, 'n', u"II"_s, false},
+        {"all off", false, spaceL, false, spaceR, false, 'n', u"II"_s, 'n', u"II"_s, false},
+        {"head on, blanks", true, spaceL, false, spaceR, false, 'y', u"II"_s, 'n', u"II"_s, true},
+        {"head by count", true, numL, false, spaceR, false, 'y', u"AI"_s, 'n', u"II"_s, true},
+        {"head by string", true, strL, false, spaceR, false, 'y', u"IA"_s, 'n', u"II"_s, true},
+        {"head off greys both fields", false, strL, false, spaceR, false, 'n', u"II"_s, 'n', u"II"_s, false},
+        {"head on restores the string", true, strL, false, spaceR, false, 'y', u"IA"_s, 'n', u"II"_s, true},
+        {"mode set while the head is off", false, numL, false, spaceR, false, 'n', u"II"_s, 'n', u"II"_s, false},
+        {"head on shows the count field", true, numL, false, spaceR, false, 'y', u"AI"_s, 'n', u"II"_s, true},
+        {"end only, by count", false, numL, true, numR, false, 'n', u"II"_s, 'y', u"AI"_s, true},
+        {"end by string", false, numL, true, strR, false, 'n', u"II"_s, 'y', u"IA"_s, true},
+        {"end back to blanks", false, numL, true, spaceR, false, 'n', u"II"_s, 'y', u"II"_s, true},
+        {"both sides", true, spaceL, true, strR, false, 'y', u"II"_s, 'y', u"IA"_s, true},
+        {"empty lines only", false, spaceL, false, strR, true, 'n', u"II"_s, 'n', u"II"_s, true},
+        {"all three", true, numL, true, numR, true, 'y', u"AI"_s, 'y', u"AI"_s, true},
+        {"empty lines off, sides on", true, numL, true, numR, false, 'y', u"AI"_s, 'y', u"AI"_s, true},
+        {"all off again", false, numL, false, numR, false, 'n', u"II"_s, 'n', u"II"_s, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -230,15 +239,18 @@ TEST_F(SettingsPanel, DeletionRowsFollowTheirBoxesAndModes)
         f.cbDelRight->setChecked(r.right);
         f.cbDelEmptyLine->setChecked(r.empty);
         EXPECT_EQ(enabledOf({f.rbDelSpaceLeft, f.rbDelNumLeft, f.rbDelStringLeft, f.DelLeftLabel1, f.DelLeftLabel2,
-                             f.LabelDelLeftBytes}), r.leftRow);
+                             f.LabelDelLeftBytes}),
+                  r.leftRow);
         EXPECT_EQ(looksOf({f.EditDelNumLeft, f.EditDelStringLeft}), r.leftLooks);
-        EXPECT_EQ(enabledOf({f.rbDelSpaceRight, f.rbDelNumRight, f.rbDelStringRight, f.DelRightLabel1,
-                             f.DelRightLabel2, f.LabelDelRightBytes}), r.rightRow);
+        EXPECT_EQ(enabledOf({f.rbDelSpaceRight, f.rbDelNumRight, f.rbDelStringRight, f.DelRightLabel1, f.DelRightLabel2,
+                             f.LabelDelRightBytes}),
+                  r.rightRow);
         EXPECT_EQ(looksOf({f.EditDelNumRight, f.EditDelStringRight}), r.rightLooks);
         EXPECT_EQ(f.ActionDoDels->isEnabled(), r.run);
         EXPECT_EQ(f.BtnDoDel->isEnabled(), r.run);
         // A disabled mode button keeps its state; the fields are never disabled.
-        EXPECT_TRUE((f.sides[TMainForm::DelHead].*r.leftMode)->isChecked() && (f.sides[TMainForm::DelEnd].*r.rightMode)->isChecked());
+        EXPECT_TRUE((f.sides[TMainForm::DelHead].*r.leftMode)->isChecked() &&
+                    (f.sides[TMainForm::DelEnd].*r.rightMode)->isChecked());
         EXPECT_EQ(enabledOf({f.EditDelNumLeft, f.EditDelStringLeft, f.EditDelNumRight, f.EditDelStringRight}), 'y');
         // The addition page is untouched.
         EXPECT_EQ(looksOf({f.EditAddLeft, f.EditAddRight}), u"AA"_s);
@@ -251,35 +263,39 @@ TEST_F(SettingsPanel, CountersShowBytesAndSwitchTheirOptionsOn)
     auto& f = makeForm();
     enum How { Type, Paste, Code, EraseAll };
     struct Field {
-        QLineEdit* field; QLabel* counter; QCheckBox* box;
-        QRadioButton* mode; QRadioButton* otherMode; QLineEdit* numField;  // deletion page only
+        QLineEdit* field;
+        QLabel* counter;
+        QCheckBox* box;
+        QRadioButton* mode;
+        QRadioButton* otherMode;
+        QLineEdit* numField;  // deletion page only
     };
     const Field addLeft{f.EditAddLeft, f.LabelAddLeftBytes, f.cbAddLeft, nullptr, nullptr, nullptr};
     const Field addRight{f.EditAddRight, f.LabelAddRightBytes, f.cbAddRight, nullptr, nullptr, nullptr};
-    const Field delLeft{f.EditDelStringLeft, f.LabelDelLeftBytes, f.cbDelLeft, f.rbDelStringLeft, f.rbDelNumLeft,
-                        f.EditDelNumLeft};
-    const Field delRight{f.EditDelStringRight, f.LabelDelRightBytes, f.cbDelRight, f.rbDelStringRight,
-                         f.rbDelNumRight, f.EditDelNumRight};
+    const Field delLeft{f.EditDelStringLeft, f.LabelDelLeftBytes, f.cbDelLeft,
+                        f.rbDelStringLeft,   f.rbDelNumLeft,      f.EditDelNumLeft};
+    const Field delRight{f.EditDelStringRight, f.LabelDelRightBytes, f.cbDelRight,
+                         f.rbDelStringRight,   f.rbDelNumRight,      f.EditDelNumRight};
     const struct {
         const char* name;
         const Field& at;
         How how;
-        QString text;     // typed ASCII, pasted or set; the field is emptied first, except for EraseAll
+        QString text;  // typed ASCII, pasted or set; the field is emptied first, except for EraseAll
         QString counter;
         QString warning;  // the counter's tool tip; red exactly when there is one
     } rows[] = {
-        {"two letters typed",                 addLeft,  Type,     u"ab"_s,        u"2"_s, {}},
-        {"two full-width characters",         addLeft,  Paste,    u"あい"_s,      u"4"_s, {}},
-        {"half-width katakana is one byte",   addRight, Paste,    u"ｱｲｳ"_s,       u"3"_s, {}},
-        {"mixed, set by code",                addRight, Code,     u"a漢b"_s,      u"4"_s, {}},
-        {"erased to nothing keeps the box",   addLeft,  EraseAll, {},             u"0"_s, {}},
-        {"deletion head string",              delLeft,  Type,     u"abc"_s,       u"3"_s, {}},
-        {"deletion end string",               delRight, Paste,    u"ー"_s,        u"2"_s, {}},
-        {"deletion end erased",               delRight, EraseAll, {},             u"0"_s, {}},
-        {"a character outside code page 932", addLeft,  Paste,    u"a😀"_s,       u"2"_s,
+        {"two letters typed", addLeft, Type, u"ab"_s, u"2"_s, {}},
+        {"two full-width characters", addLeft, Paste, u"あい"_s, u"4"_s, {}},
+        {"half-width katakana is one byte", addRight, Paste, u"ｱｲｳ"_s, u"3"_s, {}},
+        {"mixed, set by code", addRight, Code, u"a漢b"_s, u"4"_s, {}},
+        {"erased to nothing keeps the box", addLeft, EraseAll, {}, u"0"_s, {}},
+        {"deletion head string", delLeft, Type, u"abc"_s, u"3"_s, {}},
+        {"deletion end string", delRight, Paste, u"ー"_s, u"2"_s, {}},
+        {"deletion end erased", delRight, EraseAll, {}, u"0"_s, {}},
+        {"a character outside code page 932", addLeft, Paste, u"a😀"_s, u"2"_s,
          u"コードページ932（Shift-JIS）で表せない文字があります：U+1F600"_s},
-        {"the warning goes with the character", addLeft, Code,    u"ok"_s,        u"2"_s, {}},
-        {"a string field outside 932 too",    delLeft,  Code,     u"\u00e9"_s,    u"1"_s,
+        {"the warning goes with the character", addLeft, Code, u"ok"_s, u"2"_s, {}},
+        {"a string field outside 932 too", delLeft, Code, u"\u00e9"_s, u"1"_s,
          u"コードページ932（Shift-JIS）で表せない文字があります：U+00E9"_s},
     };
     const QColor normalText = QApplication::palette(f.LabelAddLeftBytes).color(QPalette::WindowText);
@@ -330,7 +346,12 @@ TEST_F(SettingsPanel, CountFieldsHoldNumbersOnly)
     auto& f = makeForm();
     f.ActionCheckDel->trigger();
     enum How { Type, Paste, EraseAll };
-    struct Side { QLineEdit* field; QRadioButton* mode; QRadioButton* blanks; QCheckBox* box; };
+    struct Side {
+        QLineEdit* field;
+        QRadioButton* mode;
+        QRadioButton* blanks;
+        QCheckBox* box;
+    };
     const Side left{f.EditDelNumLeft, f.rbDelNumLeft, f.rbDelSpaceLeft, f.cbDelLeft};
     const Side right{f.EditDelNumRight, f.rbDelNumRight, f.rbDelSpaceRight, f.cbDelRight};
     const struct {
@@ -341,18 +362,18 @@ TEST_F(SettingsPanel, CountFieldsHoldNumbersOnly)
         QString kept;
         bool switchedOn;
     } rows[] = {
-        {"a lone minus typed",               left,  Type,     u"-"_s,          u"1"_s,          true},
-        {"minus one pasted",                 left,  Paste,    u"-1"_s,         u"1"_s,          true},
-        {"a letter after 12 typed",          left,  Type,     u"12a"_s,        u"1"_s,          true},
-        {"minus five pasted stays",          right, Paste,    u"-5"_s,         u"-5"_s,         true},
-        {"a leading space stays",            right, Paste,    u" 7"_s,         u" 7"_s,         true},
-        {"hexadecimal after 0x stays",       left,  Paste,    u"0x1F"_s,       u"0x1F"_s,       true},
-        {"a trailing space refused",         right, Paste,    u"7 "_s,         u"1"_s,          true},
-        {"eight F digits are minus one",     right, Paste,    u"$FFFFFFFF"_s,  u"1"_s,          true},
-        {"zero typed stays",                 left,  Type,     u"0"_s,          u"0"_s,          true},
-        {"full-width digits refused",        left,  Paste,    u"１２"_s,       u"1"_s,          true},
-        {"a character outside 932 refused",  right, Paste,    u"5😀"_s,        u"1"_s,          true},
-        {"emptying switches nothing on",     left,  EraseAll, {},              {},              false},
+        {"a lone minus typed", left, Type, u"-"_s, u"1"_s, true},
+        {"minus one pasted", left, Paste, u"-1"_s, u"1"_s, true},
+        {"a letter after 12 typed", left, Type, u"12a"_s, u"1"_s, true},
+        {"minus five pasted stays", right, Paste, u"-5"_s, u"-5"_s, true},
+        {"a leading space stays", right, Paste, u" 7"_s, u" 7"_s, true},
+        {"hexadecimal after 0x stays", left, Paste, u"0x1F"_s, u"0x1F"_s, true},
+        {"a trailing space refused", right, Paste, u"7 "_s, u"1"_s, true},
+        {"eight F digits are minus one", right, Paste, u"$FFFFFFFF"_s, u"1"_s, true},
+        {"zero typed stays", left, Type, u"0"_s, u"0"_s, true},
+        {"full-width digits refused", left, Paste, u"１２"_s, u"1"_s, true},
+        {"a character outside 932 refused", right, Paste, u"5😀"_s, u"1"_s, true},
+        {"emptying switches nothing on", left, EraseAll, {}, {}, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -390,13 +411,13 @@ TEST_F(SettingsPanel, CtrlGStartsOnlyTheRunOfThePageShown)
         bool focusInText;
         int adds, dels;
     } rows[] = {
-        {"addition page, enabled",                       false, true,  false, false, 1, 0},
-        {"addition page, enabled, focus in the text",    false, true,  true,  true,  1, 0},
-        {"addition page, disabled, deletion enabled",    false, false, true,  false, 0, 0},
-        {"deletion page, enabled, addition enabled",     true,  true,  true,  false, 0, 1},
-        {"deletion page, enabled, focus in the text",    true,  false, true,  true,  0, 1},
-        {"deletion page, disabled, addition enabled",    true,  true,  false, false, 0, 0},
-        {"deletion page, both disabled",                 true,  false, false, true,  0, 0},
+        {"addition page, enabled", false, true, false, false, 1, 0},
+        {"addition page, enabled, focus in the text", false, true, true, true, 1, 0},
+        {"addition page, disabled, deletion enabled", false, false, true, false, 0, 0},
+        {"deletion page, enabled, addition enabled", true, true, true, false, 0, 1},
+        {"deletion page, enabled, focus in the text", true, false, true, true, 0, 1},
+        {"deletion page, disabled, addition enabled", true, true, false, false, 0, 0},
+        {"deletion page, both disabled", true, false, false, true, 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -461,8 +482,14 @@ TEST_F(SettingsPanel, PagesSwitchFromTabsMenuToolBarAndKeys)
             break;
         }
     };
-    const struct { const char* name; Way way; } ways[] = {
-        {"tabs", Tab}, {"menu", Menu}, {"tool bar", ToolBar}, {"keys", Keys},
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {
+        {"tabs", Tab},
+        {"menu", Menu},
+        {"tool bar", ToolBar},
+        {"keys", Keys},
     };
     for (const auto& w : ways) {
         // Each way there and back, and each a second time onto the page already shown.

@@ -35,7 +35,12 @@ public:
     const std::vector<RecordedBox>& boxes() const { return boxes_; }
     const std::vector<FileDialogRequest>& fileDialogs() const { return dialogs_; }
     const std::vector<QUrl>& opened() const { return opened_; }
-    void clearRecords() { boxes_.clear(); dialogs_.clear(); opened_.clear(); }
+    void clearRecords()
+    {
+        boxes_.clear();
+        dialogs_.clear();
+        opened_.clear();
+    }
     void setProgramFolder(const QString& folder) { folder_ = folder; }
     int pendingAnswers() const { return int(answers_.size()); }
 

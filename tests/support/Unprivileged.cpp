@@ -27,10 +27,7 @@ std::string thisBinary()
 
 }  // namespace
 
-bool runningUnprivileged()
-{
-    return ::geteuid() != 0;
-}
+bool runningUnprivileged() { return ::geteuid() != 0; }
 
 int rerunCurrentTestUnprivileged()
 {
@@ -43,13 +40,14 @@ int rerunCurrentTestUnprivileged()
     const std::string folder = "/tmp/hemlet-unprivileged-" + std::to_string(::getpid());
     const std::string binary = folder + "/tests";
     const std::string log = folder + ".log";
-    const std::string copy = "rm -rf '" + folder + "' && mkdir -m 755 '" + folder + "' && cp '" + thisBinary() +
-                             "' '" + binary + "' && chmod 755 '" + binary + "'";
+    const std::string copy = "rm -rf '" + folder + "' && mkdir -m 755 '" + folder + "' && cp '" + thisBinary() + "' '" +
+                             binary + "' && chmod 755 '" + binary + "'";
     if (run(copy) != 0)
         return -2;
-    const std::string command = "cd /tmp && HOME=/tmp XDG_RUNTIME_DIR= QT_QPA_PLATFORM=offscreen "
-                                "setpriv --reuid=65534 --regid=65534 --clear-groups '" +
-                                binary + "' --gtest_filter='" + filter + "' >" + log + " 2>&1";
+    const std::string command =
+        "cd /tmp && HOME=/tmp XDG_RUNTIME_DIR= QT_QPA_PLATFORM=offscreen "
+        "setpriv --reuid=65534 --regid=65534 --clear-groups '" +
+        binary + "' --gtest_filter='" + filter + "' >" + log + " 2>&1";
     const int status = run(command);
     if (status != 0)
         run("cat " + log + " >&2");

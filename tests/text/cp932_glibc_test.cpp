@@ -36,7 +36,8 @@ public:
     Glibc(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
     ~Glibc()
     {
-        if (ok()) ::iconv_close(cd_);
+        if (ok())
+            ::iconv_close(cd_);
     }
     Glibc(const Glibc&) = delete;
     Glibc& operator=(const Glibc&) = delete;
@@ -51,9 +52,11 @@ public:
         std::size_t inLeft = in.size();
         char* outPtr = buffer;
         std::size_t outLeft = sizeof buffer;
-        if (::iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+        if (::iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+            return std::nullopt;
         // Flushes any shift state; CP932 has none, but the call is part of a conversion.
-        if (::iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+        if (::iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+            return std::nullopt;
         return std::string(buffer, outPtr);
     }
 
@@ -71,10 +74,7 @@ std::u32string fromUtf32le(const std::string& bytes)
     return out;
 }
 
-std::string toUtf32le(char32_t c)
-{
-    return {char(c & 0xFF), char(c >> 8 & 0xFF), char(c >> 16 & 0xFF), char(c >> 24)};
-}
+std::string toUtf32le(char32_t c) { return {char(c & 0xFF), char(c >> 8 & 0xFF), char(c >> 16 & 0xFF), char(c >> 24)}; }
 
 // Decoded by Hemlet, as code points.
 std::u32string decoded(const std::string& bytes)
@@ -85,7 +85,8 @@ std::u32string decoded(const std::string& bytes)
         const auto b0 = static_cast<unsigned char>(utf8[i]);
         const std::size_t n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
         char32_t c = n == 1 ? b0 : n == 2 ? b0 & 0x1F : n == 3 ? b0 & 0x0F : b0 & 0x07;
-        for (std::size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        for (std::size_t k = 1; k < n; ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         out += c;
         i += n;
     }
@@ -118,16 +119,19 @@ TEST(Cp932AgainstGlibc, DecodingDiffersOnlyWhereMeant)
     }
     std::set<unsigned> wantRefused{0x80, 0xA0, 0xFD, 0xFE, 0xFF};
     for (unsigned b = 0; b < 0x100; ++b)
-        if (isLeadByte(b)) wantRefused.insert(b);
+        if (isLeadByte(b))
+            wantRefused.insert(b);
     EXPECT_EQ(refusedSingles, wantRefused);
 
     // Every lead byte with every second byte.
     std::set<char32_t> nonStandard;
-    for (const auto& p : nonStandardPairs()) nonStandard.insert(p.reserved);
+    for (const auto& p : nonStandardPairs())
+        nonStandard.insert(p.reserved);
     std::size_t agreed = 0, refused = 0;
     std::set<char32_t> differing;
     for (unsigned lead = 0; lead < 0x100; ++lead) {
-        if (!isLeadByte(lead)) continue;
+        if (!isLeadByte(lead))
+            continue;
         for (unsigned trail = 0; trail < 0x100; ++trail) {
             const unsigned code = lead << 8 | trail;
             SCOPED_TRACE(hexCode(code));
@@ -154,7 +158,8 @@ TEST(Cp932AgainstGlibc, DecodingDiffersOnlyWhereMeant)
             EXPECT_EQ(ours[0], kNonStandardPairBase + code);
             bool standsFor = false;
             for (const auto& p : nonStandardPairs())
-                if (p.reserved == ours[0]) standsFor = p.character == glibcText[0];
+                if (p.reserved == ours[0])
+                    standsFor = p.character == glibcText[0];
             EXPECT_TRUE(standsFor);
         }
     }
@@ -171,7 +176,8 @@ TEST(Cp932AgainstGlibc, EncodingDiffersOnlyInReservedCodePoints)
     std::size_t encodable = 0, dropped = 0;
     std::vector<char32_t> onlyOurs;
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
         std::string ours;
         const bool weEncode = !fromUtf8(utf8Of(std::u32string(1, c)), ours).has_value();
         const auto theirs = glibc.convert(toUtf32le(c));
@@ -186,7 +192,8 @@ TEST(Cp932AgainstGlibc, EncodingDiffersOnlyInReservedCodePoints)
             continue;
         }
         ASSERT_EQ(weEncode, theirs.has_value()) << describeCodePoint(c);
-        if (!weEncode) continue;
+        if (!weEncode)
+            continue;
         ++encodable;
         ASSERT_EQ(ours, *theirs) << describeCodePoint(c);
     }

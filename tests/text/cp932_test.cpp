@@ -35,7 +35,8 @@ std::string hex(std::string_view bytes)
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char b : bytes) {
-        if (!out.empty()) out += ' ';
+        if (!out.empty())
+            out += ' ';
         out += digits[b >> 4];
         out += digits[b & 15];
     }
@@ -61,11 +62,13 @@ void expectRoundTrip(std::string_view bytes)
 
 TEST(Cp932RoundTrip, EverySingleByteAndEveryPair)
 {
-    for (int b = 0; b < 0x100; ++b) expectRoundTrip(std::string(1, static_cast<char>(b)));
+    for (int b = 0; b < 0x100; ++b)
+        expectRoundTrip(std::string(1, static_cast<char>(b)));
     for (int code = 0; code < 0x10000; ++code) {
         const char pair[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
         expectRoundTrip(std::string_view(pair, 2));
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
     }
 }
 
@@ -94,6 +97,7 @@ struct DecodeCase {
 
 TEST(Cp932Decode, Table)
 {
+    // clang-format off
     const DecodeCase cases[] = {
         {"ASCII with backslash and tilde", "a\\~", U"a\\~"},
         {"hiragana a", "\x82\xA0", U"あ"},
@@ -124,6 +128,7 @@ TEST(Cp932Decode, Table)
         {"unmapped pair whose trail leads a pair", "\x85\x82\xA0", {broken(0x85), U'あ'}},
         {"unmapped lead EB", "\xEB\xDF", {broken(0xEB), U'ﾟ'}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(toUtf8(c.bytes), utf8Of(c.text));
@@ -151,6 +156,7 @@ struct EncodeCase {
 // Typing a character gives the bytes Windows writes for it.
 TEST(Cp932Encode, WindowsBytes)
 {
+    // clang-format off
     const EncodeCase cases[] = {
         {"small roman one: IBM code, not NEC-selected", U"ⅰ", "\xFA\x40"},
         {"because: JIS code", U"∵", "\x81\xE6"},
@@ -164,6 +170,7 @@ TEST(Cp932Encode, WindowsBytes)
         {"user area", U"\uE757", "\xF9\xFC"},
         {"broken byte after ASCII", {U'a', broken(0xFF)}, "a\xFF"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = "junk";
@@ -186,7 +193,7 @@ TEST(Cp932Encode, LookAlikesOneWay)
     } cases[] = {
         {0x301C, "\x81\x60", 0xFF5E}, {0x2016, "\x81\x61", 0x2225}, {0x2212, "\x81\x7C", 0xFF0D},
         {0x00A2, "\x81\x91", 0xFFE0}, {0x00A3, "\x81\x92", 0xFFE1}, {0x00AC, "\x81\xCA", 0xFFE2},
-        {0x2014, "\x81\x5C", 0x2015}, {0x00A5, "\x5C", U'\\'},       {0x203E, "\x7E", U'~'},
+        {0x2014, "\x81\x5C", 0x2015}, {0x00A5, "\x5C", U'\\'},      {0x203E, "\x7E", U'~'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(describeCodePoint(c.lookAlike));
@@ -221,6 +228,7 @@ struct UnencodableCase {
 
 TEST(Cp932Encode, ReportsUnencodable)
 {
+    // clang-format off
     const UnencodableCase cases[] = {
         {"emoji after ASCII", U"a😀b", 1, 1, 1, U'😀', "a"},
         {"hangul after hiragana", U"あ한", 3, 1, 1, U'한', "\x82\xA0"},
@@ -236,6 +244,7 @@ TEST(Cp932Encode, ReportsUnencodable)
         {"reserved point of a pair that decodes normally", {nonStandard(0x82A0)}, 0, 0, 0, nonStandard(0x82A0), ""},
         {"reserved point of an unmapped pair", {nonStandard(0x8540)}, 0, 0, 0, nonStandard(0x8540), ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out;
@@ -264,6 +273,7 @@ struct MalformedUtf8Case {
 
 TEST(Cp932Encode, ReportsMalformedUtf8)
 {
+    // clang-format off
     const MalformedUtf8Case cases[] = {
         {"stray continuation byte", "ab\x80", 2, 2},
         {"byte FF", "\xFF", 0, 0},
@@ -274,6 +284,7 @@ TEST(Cp932Encode, ReportsMalformedUtf8)
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
         {"lead followed by ASCII", "\xE3" "a", 0, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out;
@@ -294,7 +305,10 @@ TEST(Cp932Encode, ReportsLoneSurrogates)
         std::size_t character;
     } cases[] = {
         {"high surrogate at the end", u"a\xD83D", 1, 1},
-        {"high surrogate before ASCII", u"\xD83D" "a", 0, 0},
+        {"high surrogate before ASCII",
+         u"\xD83D"
+         "a",
+         0, 0},
         {"low surrogate alone", u"あ\xDE00", 1, 1},
         {"two high surrogates", u"\xD83D\xD83D\xDE00", 0, 0},
     };
@@ -332,6 +346,7 @@ struct ByteLengthCase {
 
 TEST(Cp932ByteLength, Table)
 {
+    // clang-format off
     const ByteLengthCase cases[] = {
         {"empty", U"", 0, std::nullopt},
         {"ASCII", U"abc", 3, std::nullopt},
@@ -341,6 +356,7 @@ TEST(Cp932ByteLength, Table)
         {"non-standard pair counts two", {nonStandard(0xEEEF)}, 2, std::nullopt},
         {"unencodable counts one and is reported", U"aあ😀한b", 6, 2},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<Unencodable> first8, first16;
@@ -365,7 +381,10 @@ TEST(Cp932ByteLength, MalformedUtf8CountsOneByteEach)
 {
     std::optional<Unencodable> first;
     // A cut-off sequence counts once, a stray continuation byte once.
-    EXPECT_EQ(byteLength("a\xE3\x81" "b\x80", &first), 4u);
+    EXPECT_EQ(byteLength("a\xE3\x81"
+                         "b\x80",
+                         &first),
+              4u);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->index, 1u);
     EXPECT_EQ(first->codePoint, U'\uFFFD');
@@ -379,6 +398,7 @@ struct BoundaryCase {
 
 TEST(Cp932Boundaries, Table)
 {
+    // clang-format off
     const BoundaryCase cases[] = {
         {"table then backslash", "\x95\x5C\x5C", {2, 1}},
         {"lone lead byte at the end", "a\x82", {1, 1}},
@@ -389,6 +409,7 @@ TEST(Cp932Boundaries, Table)
         {"run of leads pairs up", "A\x81\x81\x81" "A", {1, 2, 2}},
         {"FD cannot trail", "\x81\xFD", {1, 1}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<bool> starts(c.bytes.size() + 1, false);
@@ -414,12 +435,15 @@ TEST(Cp932Boundaries, AgreesWithForwardWalk)
     const std::size_t n = sizeof alphabet;
     for (std::size_t length = 1; length <= 5; ++length) {
         std::size_t combinations = 1;
-        for (std::size_t i = 0; i < length; ++i) combinations *= n;
+        for (std::size_t i = 0; i < length; ++i)
+            combinations *= n;
         for (std::size_t k = 0; k < combinations; ++k) {
             std::string bytes;
-            for (std::size_t i = 0, rest = k; i < length; ++i, rest /= n) bytes += static_cast<char>(alphabet[rest % n]);
+            for (std::size_t i = 0, rest = k; i < length; ++i, rest /= n)
+                bytes += static_cast<char>(alphabet[rest % n]);
             std::vector<bool> starts(length + 1, false);
-            for (std::size_t pos = 0; pos < length; pos += charLengthAt(bytes, pos)) starts[pos] = true;
+            for (std::size_t pos = 0; pos < length; pos += charLengthAt(bytes, pos))
+                starts[pos] = true;
             starts[length] = true;
             for (std::size_t offset = 0; offset <= length; ++offset)
                 ASSERT_EQ(isCharBoundary(bytes, offset), starts[offset]) << hex(bytes) << " offset " << offset;
@@ -440,7 +464,8 @@ TEST(Cp932Describe, Table)
         {nonStandard(0xEEEF), "0xEEEF"},
         {broken(0xB1), "U+10FEB1"},  // no byte value: decoding never yields it
     };
-    for (const auto& c : cases) EXPECT_EQ(describeCodePoint(c.c), c.want);
+    for (const auto& c : cases)
+        EXPECT_EQ(describeCodePoint(c.c), c.want);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ struct GuessCase {
 
 // Japanese in either encoding, and the code page 932 texts that come closest.
 // Only a sequence of three bytes (U+0800-U+FFFF) makes a text UTF-8.
+// clang-format off
 const GuessCase kCases[] = {
     {"empty", "", false},
     {"ASCII is the same in both", "plain text\r\nwith lines\r\n", false},
@@ -40,6 +41,7 @@ const GuessCase kCases[] = {
     // The false alarm the rule accepts: a level-2 kanji whose bytes line up with what follows.
     {"kanji, hiragana and ｨ that line up", "\xE0\xA0\x82\xC3\xA8", true},
 };
+// clang-format on
 
 TEST(LooksLikeUtf8, Table)
 {
@@ -61,7 +63,8 @@ TEST(Utf8Guess, PiecesAgreeWithTheWhole)
             ASSERT_EQ(guess.looksLikeUtf8(), c.utf8) << "cut at " << cut;
         }
         Utf8Guess byteByByte;
-        for (char b : c.bytes) byteByByte.feed(std::string_view(&b, 1));
+        for (char b : c.bytes)
+            byteByByte.feed(std::string_view(&b, 1));
         EXPECT_EQ(byteByByte.looksLikeUtf8(), c.utf8);
     }
 }

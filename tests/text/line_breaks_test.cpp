@@ -15,6 +15,7 @@ struct BreakCase {
 
 TEST(BreakLoneCarriageReturns, Table)
 {
+    // clang-format off
     const BreakCase cases[] = {
         {"empty text",                    "",                    ""},
         {"CR LF stays",                   "a\r\nb\r\n",          "a\r\nb\r\n"},
@@ -25,6 +26,7 @@ TEST(BreakLoneCarriageReturns, Table)
         {"several lone CRs",              "\r\r\r",              "\r\n\r\n\r\n"},
         {"double-byte around a CR",       "\x82\xa0\r\x82\xa2",  "\x82\xa0\r\n\x82\xa2"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = c.text;
@@ -35,6 +37,7 @@ TEST(BreakLoneCarriageReturns, Table)
 
 TEST(UseCrLfBreaks, Table)
 {
+    // clang-format off
     const BreakCase cases[] = {
         {"empty text",                    "",                    ""},
         {"CR LF stays",                   "a\r\nb\r\n",          "a\r\nb\r\n"},
@@ -48,6 +51,7 @@ TEST(UseCrLfBreaks, Table)
         {"double-byte around an LF",      "\x82\xa0\n\x82\xa2",  "\x82\xa0\r\n\x82\xa2"},
         {"LF after a lead byte breaks",   "\x81\x0a",            "\x81\r\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = c.text;

@@ -28,6 +28,7 @@ struct WholeCase {
 
 TEST(TextTally, CountsWholeTexts)
 {
+    // clang-format off
     const WholeCase cases[] = {
         {"empty text", U"", 0, 0},
         {"final break starts no line", U"abc\r\n", 5, 1},
@@ -43,6 +44,7 @@ TEST(TextTally, CountsWholeTexts)
         {"non-standard pair counts two", {kNonStandardPairBase + 0xEEEF}, 2, 1},
         {"unencodable counts one", {U'😀', kBrokenByteBase + 0xA1}, 2, 1},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TextTally tally = TextTally::of(utf8Of(c.text));
@@ -69,6 +71,7 @@ int byteAt(const std::string& text, std::ptrdiff_t i)
 
 TEST(TextTally, FollowsEditsWhereBreaksPairUp)
 {
+    // clang-format off
     const SeamCase cases[] = {
         {"LF after a CR joins it", "a\rb", 2, "\n", true},
         {"text between CR and LF splits them", "a\r\nb", 2, "x", true},
@@ -83,13 +86,15 @@ TEST(TextTally, FollowsEditsWhereBreaksPairUp)
         {"deleting everything", "a\r\n", 0, "a\r\n", false},
         {"inserting into an empty text", "", 0, "\n", true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TextTally tally = TextTally::of(c.before);
         std::string after = c.before;
         if (c.insert) {
             after.insert(c.at, c.piece);
-            tally.inserted(byteAt(after, std::ptrdiff_t(c.at) - 1), c.piece, byteAt(after, std::ptrdiff_t(c.at + c.piece.size())));
+            tally.inserted(byteAt(after, std::ptrdiff_t(c.at) - 1), c.piece,
+                           byteAt(after, std::ptrdiff_t(c.at + c.piece.size())));
         } else {
             ASSERT_EQ(c.before.substr(c.at, c.piece.size()), c.piece);
             tally.deleted(byteAt(c.before, std::ptrdiff_t(c.at) - 1), c.piece,
@@ -109,11 +114,13 @@ struct Sized {
     int bytes;  // 0 for CR and LF, which the recount pairs itself
 };
 
+// clang-format off
 const Sized kAlphabet[] = {
     {U'a', 1}, {U' ', 1}, {U'\r', 0}, {U'\n', 0}, {U'\r', 0}, {U'\n', 0}, {U'あ', 2}, {U'漢', 2},
     {U'ｱ', 1}, {U'😀', 1}, {kBrokenByteBase + 0x80, 1}, {kBrokenByteBase + 0xFF, 1},
     {kBrokenByteBase + 0xA1, 1}, {kNonStandardPairBase + 0xEEEF, 2},
 };
+// clang-format on
 
 struct Recount {
     std::int64_t bytes = 0;
@@ -196,6 +203,7 @@ TEST(TextTally, RandomEditsMatchAFullRecount)
 TEST(TextTally, CountsFromCodePage932BytesAsFromTheirText)
 {
     // A piece counted from its code page 932 bytes adds what its decoded text adds.
+    // clang-format off
     const std::string pieces[] = {
         "",
         "abc",
@@ -207,6 +215,7 @@ TEST(TextTally, CountsFromCodePage932BytesAsFromTheirText)
         "\x81\x85\x40\xfd\r",              // broken bytes: one byte each
         "\xee\xef\xfa\x40\xb1\n",         // a non-standard pair, its standard twin, half-width ｱ
     };
+    // clang-format on
     for (const std::string& bytes : pieces) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
         const TextTally::Piece a = TextTally::pieceOfCp932(bytes);

@@ -29,8 +29,14 @@ TEST(Utf8Sequence, Table)
         {"surrogate", "\xED\xA0\x80", Form::Malformed, 1},
         {"past U+10FFFF", "\xF4\x90\x80\x80", Form::Malformed, 1},
         {"overlong four-byte form", "\xF0\x8F\xBF\xBF", Form::Malformed, 1},
-        {"broken after a valid beginning", "\xE3\x81" "a", Form::Malformed, 2},
-        {"broken at the fourth byte", "\xF0\x9F\x98" "a", Form::Malformed, 3},
+        {"broken after a valid beginning",
+         "\xE3\x81"
+         "a",
+         Form::Malformed, 2},
+        {"broken at the fourth byte",
+         "\xF0\x9F\x98"
+         "a",
+         Form::Malformed, 3},
         {"lead then a lead", "\xE3\xE3\x81\x82", Form::Malformed, 1},
         {"cut off after the lead", "\xE3", Form::CutOff, 1},
         {"cut off after two of four", "\xF0\x9F", Form::CutOff, 2},
@@ -51,10 +57,16 @@ TEST(Utf8Boundaries, Table)
         std::vector<std::size_t> starts;  // every offset where a unit starts, the end included
     } cases[] = {
         {"ASCII", "ab", {0, 1, 2}},
-        {"three-byte character", "a\xE3\x81\x82" "b", {0, 1, 4, 5}},
+        {"three-byte character",
+         "a\xE3\x81\x82"
+         "b",
+         {0, 1, 4, 5}},
         {"stray continuation stands alone", "a\x82", {0, 1, 2}},
         {"after a whole character, strays", "\xC3\xA9\xA9\xA9", {0, 2, 3, 4}},
-        {"malformed beginning is one unit", "\xE3\x81" "a", {0, 2, 3}},
+        {"malformed beginning is one unit",
+         "\xE3\x81"
+         "a",
+         {0, 2, 3}},
         {"cut off at the end is one unit", "a\xE3\x81", {0, 1, 3}},
         {"surrogate lead stands alone", "\xED\xA0\x80", {0, 1, 2, 3}},
         {"code page 932 hiragana", "\x82\xA0", {0, 1, 2}},
@@ -63,7 +75,8 @@ TEST(Utf8Boundaries, Table)
         SCOPED_TRACE(c.name);
         std::vector<std::size_t> starts;
         for (std::size_t offset = 0; offset <= c.bytes.size(); ++offset)
-            if (isCharBoundary(c.bytes, offset)) starts.push_back(offset);
+            if (isCharBoundary(c.bytes, offset))
+                starts.push_back(offset);
         EXPECT_EQ(starts, c.starts);
         EXPECT_FALSE(isCharBoundary(c.bytes, c.bytes.size() + 1));
     }
@@ -76,10 +89,12 @@ TEST(Utf8Boundaries, AgreesWithForwardWalk)
     const std::size_t n = sizeof alphabet;
     for (std::size_t length = 1; length <= 5; ++length) {
         std::size_t combinations = 1;
-        for (std::size_t i = 0; i < length; ++i) combinations *= n;
+        for (std::size_t i = 0; i < length; ++i)
+            combinations *= n;
         for (std::size_t k = 0; k < combinations; ++k) {
             std::string bytes;
-            for (std::size_t i = 0, rest = k; i < length; ++i, rest /= n) bytes += static_cast<char>(alphabet[rest % n]);
+            for (std::size_t i = 0, rest = k; i < length; ++i, rest /= n)
+                bytes += static_cast<char>(alphabet[rest % n]);
             std::vector<bool> starts(length + 1, false);
             bool valid = true;
             for (std::size_t pos = 0; pos < length;) {
@@ -91,7 +106,8 @@ TEST(Utf8Boundaries, AgreesWithForwardWalk)
             }
             starts[length] = true;
             for (std::size_t offset = 0; offset <= length; ++offset)
-                ASSERT_EQ(isCharBoundary(bytes, offset), starts[offset]) << testing::PrintToString(bytes) << " offset " << offset;
+                ASSERT_EQ(isCharBoundary(bytes, offset), starts[offset])
+                    << testing::PrintToString(bytes) << " offset " << offset;
             ASSERT_EQ(firstInvalid(bytes) == std::string_view::npos, valid) << testing::PrintToString(bytes);
         }
     }

@@ -60,10 +60,7 @@ std::optional<unsigned> permissions(const std::string& path)
     return unsigned(st.st_mode & 07777);
 }
 
-bool setPermissions(const std::string& path, unsigned mode)
-{
-    return ::chmod(path.c_str(), mode_t(mode)) == 0;
-}
+bool setPermissions(const std::string& path, unsigned mode) { return ::chmod(path.c_str(), mode_t(mode)) == 0; }
 
 bool exists(const std::string& path)
 {

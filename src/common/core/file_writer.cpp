@@ -18,10 +18,7 @@ namespace {
 
 StepHook stepHook = nullptr;
 
-int reach(WriteStep step)
-{
-    return stepHook ? stepHook(step) : 0;
-}
+int reach(WriteStep step) { return stepHook ? stepHook(step) : 0; }
 
 // ---- What a signal handler needs to clean up, in static memory -------------------
 
@@ -38,7 +35,7 @@ struct Slot {
     int target = -1;
     int copy = -1;
     off_t oldSize = 0;
-    struct timespec times[2] {};
+    struct timespec times[2]{};
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -244,10 +241,7 @@ int adopt(int fd, const struct stat& old)
 
 // ---- The writer ------------------------------------------------------------------
 
-FileWriter::~FileWriter()
-{
-    abandon();
-}
+FileWriter::~FileWriter() { abandon(); }
 
 int FileWriter::open(const std::string& path)
 {
@@ -273,8 +267,8 @@ int FileWriter::open(const std::string& path)
     if (existed) {
         struct stat resolved {};
         // A link only the system can follow (an open file of a process) is written through its own name.
-        const bool followed = ::stat(target_.c_str(), &resolved) == 0 && resolved.st_dev == st.st_dev &&
-                              resolved.st_ino == st.st_ino;
+        const bool followed =
+            ::stat(target_.c_str(), &resolved) == 0 && resolved.st_dev == st.st_dev && resolved.st_ino == st.st_ino;
         if (!followed)
             target_ = path;
         if (!S_ISREG(st.st_mode))
@@ -600,9 +594,6 @@ void cleanUpOnSignals()
     }
 }
 
-void setStepHookForTesting(StepHook hook)
-{
-    stepHook = hook;
-}
+void setStepHookForTesting(StepHook hook) { stepHook = hook; }
 
 }  // namespace hemlet::files

@@ -88,7 +88,7 @@ private:
     bool touched_ = false;      // in place: the target no longer holds exactly the old bytes
     int fd_ = -1;               // the file the bytes go to
     int copyFd_ = -1;
-    int slot_ = -1;             // the entry of the signal cleanup
+    int slot_ = -1;  // the entry of the signal cleanup
     int error_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t size_ = 0;  // the length of what fd_ names now

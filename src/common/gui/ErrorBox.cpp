@@ -13,7 +13,7 @@ QString errorBoxText(const QString& message)
     // Compare the last character, as code page 932 writes it, with ".": its
     // first byte decides. A character code page 932 cannot hold counts as greater.
     const qsizetype last = message.size() >= 2 && message.at(message.size() - 1).isLowSurrogate() ? message.size() - 2
-                                                                                                 : message.size() - 1;
+                                                                                                  : message.size() - 1;
     const QString lastChar = message.mid(last);
     std::string bytes;
     const std::u16string_view units(reinterpret_cast<const char16_t*>(lastChar.utf16()), lastChar.size());
@@ -24,8 +24,8 @@ QString errorBoxText(const QString& message)
 
 void showErrorBox(Ui& ui, QWidget* owner, const QString& message)
 {
-    ui.messageBox(owner, {errorBoxText(message), QCoreApplication::applicationName(), BoxIcon::Error,
-                          BoxButtons::Ok, Answer::Ok});
+    ui.messageBox(owner, {errorBoxText(message), QCoreApplication::applicationName(), BoxIcon::Error, BoxButtons::Ok,
+                          Answer::Ok});
 }
 
 }  // namespace hemlet

@@ -14,8 +14,7 @@ namespace hemlet {
 // An error a command raises for the error box ("ファイル %s は開けません").
 class HemletError : public std::runtime_error {
 public:
-    explicit HemletError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit HemletError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
 private:
@@ -49,8 +48,7 @@ void runGuarded(Ui& ui, QWidget* owner, F&& handler)
 template <class Sender, class Signal, class F>
 void wire(Ui& ui, QWidget* owner, Sender* sender, Signal signal, F&& handler)
 {
-    QObject::connect(sender, signal, owner,
-                     [&ui, owner, h = std::forward<F>(handler)]() { runGuarded(ui, owner, h); });
+    QObject::connect(sender, signal, owner, [&ui, owner, h = std::forward<F>(handler)]() { runGuarded(ui, owner, h); });
 }
 
 }  // namespace hemlet

@@ -10,15 +10,9 @@
 
 namespace hemlet {
 
-QString shownPath(std::string_view nativePath)
-{
-    return QString::fromStdString(files::readablePath(nativePath));
-}
+QString shownPath(std::string_view nativePath) { return QString::fromStdString(files::readablePath(nativePath)); }
 
-std::string nativePath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
+std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 std::string nativePathOfUrl(const QUrl& url)
 {
@@ -43,8 +37,8 @@ std::string absoluteNativePath(const std::string& nativePath)
 
 QUrl fileUrlOf(const std::string& nativePath)
 {
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(absoluteNativePath(nativePath)).toPercentEncoding("/"),
-                             QUrl::StrictMode);
+    return QUrl::fromEncoded(
+        "file://" + QByteArray::fromStdString(absoluteNativePath(nativePath)).toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 std::string nativeChoice(const QString& chosen, const std::string& folderNative, const std::string& nameNative)

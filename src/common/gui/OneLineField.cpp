@@ -9,20 +9,11 @@ namespace hemlet {
 
 namespace {
 
-bool breaksLine(QChar c)
-{
-    return c == u'\r' || c == u'\n';
-}
+bool breaksLine(QChar c) { return c == u'\r' || c == u'\n'; }
 
-bool outOfLine(QChar c)
-{
-    return breaksLine(c) || c == u'\0';
-}
+bool outOfLine(QChar c) { return breaksLine(c) || c == u'\0'; }
 
-bool holdsOneLine(QStringView text)
-{
-    return std::none_of(text.begin(), text.end(), outOfLine);
-}
+bool holdsOneLine(QStringView text) { return std::none_of(text.begin(), text.end(), outOfLine); }
 
 // The field's filter: QLineEdit hands every change to its validator before it
 // shows the text or emits textChanged, and takes the text the validator
@@ -81,9 +72,6 @@ QString keepOneLine(const QString& before, const QString& after, int& cursor)
     return kept;
 }
 
-void holdOneLine(QLineEdit* field)
-{
-    field->setValidator(new OneLineValidator(field));
-}
+void holdOneLine(QLineEdit* field) { field->setValidator(new OneLineValidator(field)); }
 
 }  // namespace hemlet

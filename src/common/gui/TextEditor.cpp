@@ -16,18 +16,17 @@ namespace hemlet {
 namespace {
 
 // Keys the main window's commands own; the editor must not take them first.
+// clang-format off
 constexpr int kWindowKeys[] = {
     'N' + (QsciScintillaBase::SCMOD_CTRL << 16), 'O' + (QsciScintillaBase::SCMOD_CTRL << 16), 'S' + (QsciScintillaBase::SCMOD_CTRL << 16),
     'S' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_ALT) << 16), 'G' + (QsciScintillaBase::SCMOD_CTRL << 16), 'Q' + (QsciScintillaBase::SCMOD_CTRL << 16),
     'E' + (QsciScintillaBase::SCMOD_CTRL << 16), 'A' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_ALT) << 16), 'D' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_ALT) << 16),
     'B' + ((QsciScintillaBase::SCMOD_CTRL | QsciScintillaBase::SCMOD_ALT) << 16),
 };
+// clang-format on
 
 // A code point's UTF-8, for the editor's representations.
-QByteArray utf8Of(char32_t c)
-{
-    return QString::fromUcs4(&c, 1).toUtf8();
-}
+QByteArray utf8Of(char32_t c) { return QString::fromUcs4(&c, 1).toUtf8(); }
 
 // How many leading bytes a and b share.
 std::size_t commonPrefix(std::string_view a, std::string_view b)
@@ -47,7 +46,8 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t lim
 {
     constexpr std::size_t block = 4096;
     std::size_t i = 0;
-    while (i + block <= limit && std::memcmp(a.data() + a.size() - i - block, b.data() + b.size() - i - block, block) == 0)
+    while (i + block <= limit &&
+           std::memcmp(a.data() + a.size() - i - block, b.data() + b.size() - i - block, block) == 0)
         i += block;
     while (i < limit && a[a.size() - i - 1] == b[b.size() - i - 1])
         ++i;
@@ -66,10 +66,7 @@ std::size_t pieceEnd(std::string_view bytes)
     return bytes.size() - leads % 2;
 }
 
-bool startsLine(std::string_view text, std::size_t pos)
-{
-    return pos == 0 || text[pos - 1] == '\n';
-}
+bool startsLine(std::string_view text, std::size_t pos) { return pos == 0 || text[pos - 1] == '\n'; }
 
 // QScintilla hands a font's family to the editing core as Latin-1 text, so a
 // Japanese family name arrives garbled and the core measures with one font while
@@ -78,8 +75,8 @@ bool startsLine(std::string_view text, std::size_t pos)
 // are asked for, the first one this system has.
 QString editorFontFamily()
 {
-    static const char* const kFamilies[] = {"MS Gothic", "IPAGothic", "Noto Sans Mono CJK JP", "VL Gothic",
-                                            "TakaoGothic", "Sazanami Gothic"};
+    static const char* const kFamilies[] = {"MS Gothic", "IPAGothic",   "Noto Sans Mono CJK JP",
+                                            "VL Gothic", "TakaoGothic", "Sazanami Gothic"};
     for (const char* family : kFamilies) {
         if (QFontDatabase::hasFamily(QLatin1String(family)))
             return QLatin1String(family);
@@ -273,7 +270,8 @@ TextEditor::LineColumn TextEditor::lineAndColumn(qint64 position) const
 {
     const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long column = SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), static_cast<long>(position));
+    const long column =
+        SendScintilla(SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineStart), static_cast<long>(position));
     return {line, column};
 }
 
@@ -391,10 +389,7 @@ std::int64_t TextEditor::lengthOf(std::string_view cp932Bytes)
     return piece.content + 2 * (piece.returns + piece.feeds - piece.pairs);
 }
 
-void TextEditor::forgetUndo()
-{
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-}
+void TextEditor::forgetUndo() { SendScintilla(SCI_EMPTYUNDOBUFFER); }
 
 void TextEditor::reserveUtf8(std::size_t length)
 {

@@ -40,13 +40,13 @@ public:
 
     // Lines taken out of the editor as code page 932 bytes, to be changed and put back.
     struct TakenLines {
-        qint64 from = 0;        // the lines' place in the editor's UTF-8 buffer
+        qint64 from = 0;  // the lines' place in the editor's UTF-8 buffer
         qint64 to = 0;
-        std::string bytes;      // the lines with their breaks, a lone CR made CR LF
-        long firstIndex = 0;    // index of the line bytes start with
-        bool atTextEnd = true;  // nothing follows the lines
-        bool openBefore = true; // the text before them is empty or ends with a break
-        long caretIndex = -1;   // the caret's line
+        std::string bytes;       // the lines with their breaks, a lone CR made CR LF
+        long firstIndex = 0;     // index of the line bytes start with
+        bool atTextEnd = true;   // nothing follows the lines
+        bool openBefore = true;  // the text before them is empty or ends with a break
+        long caretIndex = -1;    // the caret's line
         // The first character code page 932 cannot hold; bytes are then incomplete.
         std::optional<cp932::Unencodable> unencodable;
     };

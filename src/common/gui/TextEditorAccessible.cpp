@@ -42,8 +42,7 @@ QString textBetween(const TextEditor& editor, qint64 from, qint64 to)
 
 }  // namespace
 
-TextEditorAccessible::TextEditorAccessible(TextEditor* editor)
-    : QAccessibleWidget(editor, QAccessible::EditableText)
+TextEditorAccessible::TextEditorAccessible(TextEditor* editor) : QAccessibleWidget(editor, QAccessible::EditableText)
 {
     ensureIndex(*editor);
 }
@@ -101,7 +100,8 @@ int TextEditorAccessible::offsetOf(const TextEditor& editor, qint64 position)
     ensureIndex(editor);
     const long line = editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
     const qint64 start = editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long lineOffset = editor.SendScintilla(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf16);
+    const long lineOffset =
+        editor.SendScintilla(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf16);
     return int(lineOffset + editor.SendScintilla(Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start),
                                                  static_cast<long>(position)));
 }
@@ -121,10 +121,7 @@ qint64 TextEditorAccessible::positionOf(const TextEditor& editor, int offset)
     return editor.SendScintilla(Sci::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(start), within);
 }
 
-TextEditor& TextEditorAccessible::editor() const
-{
-    return *static_cast<TextEditor*>(widget());
-}
+TextEditor& TextEditorAccessible::editor() const { return *static_cast<TextEditor*>(widget()); }
 
 void* TextEditorAccessible::interface_cast(QAccessible::InterfaceType type)
 {
@@ -152,15 +149,9 @@ void TextEditorAccessible::selection(int selectionIndex, int* startOffset, int* 
     *endOffset = offsetOf(editor(), editor().SendScintilla(Sci::SCI_GETSELECTIONEND));
 }
 
-int TextEditorAccessible::selectionCount() const
-{
-    return editor().SendScintilla(Sci::SCI_GETSELECTIONEMPTY) ? 0 : 1;
-}
+int TextEditorAccessible::selectionCount() const { return editor().SendScintilla(Sci::SCI_GETSELECTIONEMPTY) ? 0 : 1; }
 
-void TextEditorAccessible::addSelection(int startOffset, int endOffset)
-{
-    setSelection(0, startOffset, endOffset);
-}
+void TextEditorAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
 
 void TextEditorAccessible::removeSelection(int selectionIndex)
 {
@@ -187,18 +178,14 @@ void TextEditorAccessible::setCursorPosition(int position)
     editor().SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(positionOf(editor(), position)));
 }
 
-QString TextEditorAccessible::text(QAccessible::Text t) const
-{
-    return QAccessibleWidget::text(t);
-}
+QString TextEditorAccessible::text(QAccessible::Text t) const { return QAccessibleWidget::text(t); }
 
 QString TextEditorAccessible::text(int startOffset, int endOffset) const
 {
     return textBetween(editor(), positionOf(editor(), startOffset), positionOf(editor(), endOffset));
 }
 
-void TextEditorAccessible::segmentAt(int offset, QAccessible::TextBoundaryType boundaryType, int* start,
-                                     int* end) const
+void TextEditorAccessible::segmentAt(int offset, QAccessible::TextBoundaryType boundaryType, int* start, int* end) const
 {
     const TextEditor& e = editor();
     const int count = characterCount();
@@ -239,8 +226,8 @@ void TextEditorAccessible::segmentAt(int offset, QAccessible::TextBoundaryType b
     *end = lineOffset + int(next < 0 ? lineText.size() : next);
 }
 
-QString TextEditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                               int* startOffset, int* endOffset) const
+QString TextEditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                               int* endOffset) const
 {
     int start = 0, end = 0;
     segmentAt(offset, boundaryType, &start, &end);
@@ -252,8 +239,8 @@ QString TextEditorAccessible::textBeforeOffset(int offset, QAccessible::TextBoun
     return text(*startOffset, *endOffset);
 }
 
-QString TextEditorAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                              int* startOffset, int* endOffset) const
+QString TextEditorAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                              int* endOffset) const
 {
     int start = 0, end = 0;
     segmentAt(offset, boundaryType, &start, &end);
@@ -266,8 +253,8 @@ QString TextEditorAccessible::textAfterOffset(int offset, QAccessible::TextBound
     return text(*startOffset, *endOffset);
 }
 
-QString TextEditorAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                           int* startOffset, int* endOffset) const
+QString TextEditorAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                           int* endOffset) const
 {
     segmentAt(offset, boundaryType, startOffset, endOffset);
     return text(*startOffset, *endOffset);
@@ -287,8 +274,8 @@ QRect TextEditorAccessible::characterRect(int offset) const
     const long line = e.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
     const qint64 next = e.SendScintilla(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(position));
     const long nextX = e.SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, static_cast<long>(next));
-    const bool sameLine = next > position &&
-                          e.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(next)) == line;
+    const bool sameLine =
+        next > position && e.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(next)) == line;
     const int width = sameLine && nextX > x ? int(nextX - x) : e.fontMetrics().averageCharWidth();
     const int height = int(e.SendScintilla(Sci::SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
     QRect rect(int(x), int(y), width, height);

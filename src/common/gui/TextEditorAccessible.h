@@ -19,7 +19,9 @@ class TextEditor;
 // them on while assistive technology listens; tests hand in their own.
 struct AccessibleListener {
     std::function<bool()> listening = [] { return QAccessible::isActive(); };
-    std::function<void(QAccessibleEvent*)> hear = [](QAccessibleEvent* event) { QAccessible::updateAccessibility(event); };
+    std::function<void(QAccessibleEvent*)> hear = [](QAccessibleEvent* event) {
+        QAccessible::updateAccessibility(event);
+    };
 };
 
 class TextEditorAccessible : public QAccessibleWidget, public QAccessibleTextInterface {

@@ -142,10 +142,7 @@ std::optional<std::string> QtUi::fileDialog(QWidget* owner, const FileDialogRequ
     return std::nullopt;
 }
 
-bool QtUi::openWithDesktop(QWidget*, const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
-}
+bool QtUi::openWithDesktop(QWidget*, const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 QString QtUi::programFolder() const
 {

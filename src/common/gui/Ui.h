@@ -29,16 +29,16 @@ struct BoxRequest {
 struct FileDialogRequest {
     bool save = false;
     QString title;
-    QStringList filters;       // "説明 (*.txt *.log)" entries, in order
+    QStringList filters;  // "説明 (*.txt *.log)" entries, in order
     int selectedFilter = 0;
-    QString directory;         // empty: the dialog's own choice
-    QString fileName;          // proposed name, save dialogs only
+    QString directory;  // empty: the dialog's own choice
+    QString fileName;   // proposed name, save dialogs only
     // The proposed folder (absolute) and name as the system stores them, when
     // directory and fileName are their readable forms: what the dialog hands
     // back inside that folder, or the name chosen unchanged, gets these bytes.
     std::string nativeDirectory;
     std::string nativeFileName;
-    QString defaultSuffix;     // added to a typed name that has none
+    QString defaultSuffix;  // added to a typed name that has none
     bool confirmOverwrite = true;
 };
 

@@ -57,12 +57,15 @@ int recordHistory(HistoryList& entries, std::string_view kind, const RecordedSid
     // The file keeps one entry a line and ends its text at a NUL: such a text
     // would come back as several entries, or end the list.
     static constexpr std::string_view kOutOfLine("\r\n\0", 3);
-    struct Row { bool counts; const std::string& text; };
+    struct Row {
+        bool counts;
+        const std::string& text;
+    };
     const auto record = [&entries](std::initializer_list<Row> rows) {
         int added = 0;
         for (const Row& r : rows) {
-            if (r.counts && !r.text.empty() && r.text.find_first_of(kOutOfLine) == std::string::npos
-                && !historyContains(entries, r.text)) {
+            if (r.counts && !r.text.empty() && r.text.find_first_of(kOutOfLine) == std::string::npos &&
+                !historyContains(entries, r.text)) {
                 entries.push_back(r.text);
                 ++added;
             }
@@ -72,7 +75,8 @@ int recordHistory(HistoryList& entries, std::string_view kind, const RecordedSid
     if (kind == "A")
         return record({{s.addLeft, s.addLeftText}, {s.addRight, s.addRightText}});
     if (kind == "D")
-        return record({{s.delStringLeft && s.delLeft, s.delLeftText}, {s.delStringRight && s.delRight, s.delRightText}});
+        return record(
+            {{s.delStringLeft && s.delLeft, s.delLeftText}, {s.delStringRight && s.delRight, s.delRightText}});
     return 0;
 }
 

@@ -25,16 +25,16 @@ bool historyContains(const HistoryList& entries, std::string_view text);
 // The setting controls a run's end reads, as they stand then. A text that
 // cannot be held in code page 932 is given as not counting.
 struct RecordedSides {
-    bool addLeft = false;          // cbAddLeft ticked
-    bool addRight = false;         // cbAddRight ticked
-    std::string addLeftText;       // EditAddLeft
-    std::string addRightText;      // EditAddRight
-    bool delLeft = false;          // cbDelLeft ticked
-    bool delStringLeft = false;    // rbDelStringLeft selected
-    bool delRight = false;         // cbDelRight ticked
-    bool delStringRight = false;   // rbDelStringRight selected
-    std::string delLeftText;       // EditDelStringLeft
-    std::string delRightText;      // EditDelStringRight
+    bool addLeft = false;         // cbAddLeft ticked
+    bool addRight = false;        // cbAddRight ticked
+    std::string addLeftText;      // EditAddLeft
+    std::string addRightText;     // EditAddRight
+    bool delLeft = false;         // cbDelLeft ticked
+    bool delStringLeft = false;   // rbDelStringLeft selected
+    bool delRight = false;        // cbDelRight ticked
+    bool delStringRight = false;  // rbDelStringRight selected
+    std::string delLeftText;      // EditDelStringLeft
+    std::string delRightText;     // EditDelStringRight
 };
 
 // Appends the strings a run of the kind used: "A" the addition's sides, "D"

@@ -27,8 +27,7 @@ bool bytesOf(const QLineEdit* field, std::string& out)
 
 }  // namespace
 
-HistoryCommands::HistoryCommands(Ui& ui, QWidget* owner, SettingPages& pages)
-    : ui_(ui), owner_(owner), pages_(pages)
+HistoryCommands::HistoryCommands(Ui& ui, QWidget* owner, SettingPages& pages) : ui_(ui), owner_(owner), pages_(pages)
 {
     for (SettingSide& side : pages_.sides) {
         QPushButton* button = side.history;
@@ -51,12 +50,14 @@ void HistoryCommands::record(const QString& kind)
         std::string* text;
         bool* byString;  // none on the addition page
     };
+    // clang-format off
     const Target targets[] = {
         {&recorded.addLeft, &recorded.addLeftText, nullptr},
         {&recorded.addRight, &recorded.addRightText, nullptr},
         {&recorded.delLeft, &recorded.delLeftText, &recorded.delStringLeft},
         {&recorded.delRight, &recorded.delRightText, &recorded.delStringRight},
     };
+    // clang-format on
     for (std::size_t i = 0; i < pages_.sides.size(); ++i) {
         const SettingSide& side = pages_.sides[i];
         *targets[i].on = side.box->isChecked() && bytesOf(side.field, *targets[i].text);
@@ -77,8 +78,8 @@ void HistoryCommands::inputFrom(QObject* sender)
     if (!picker_)
         return;
     if (picker_->isEmpty()) {
-        ui_.messageBox(owner_, {u"履歴は1件もありません。"_s, u"履歴参照"_s, BoxIcon::Information, BoxButtons::Ok,
-                                Answer::Ok});
+        ui_.messageBox(owner_,
+                       {u"履歴は1件もありません。"_s, u"履歴参照"_s, BoxIcon::Information, BoxButtons::Ok, Answer::Ok});
         return;
     }
     const SettingSide* side = nullptr;

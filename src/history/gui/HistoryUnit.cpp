@@ -82,8 +82,8 @@ QIcon inputIcon()
     p.drawRect(QRectF(1.5, 10.5, 13, 4));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(20, 140, 50));
-    p.drawPolygon(QPolygonF({QPointF(6, 1), QPointF(10, 1), QPointF(10, 5), QPointF(13, 5), QPointF(8, 10),
-                             QPointF(3, 5), QPointF(6, 5)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(6, 1), QPointF(10, 1), QPointF(10, 5), QPointF(13, 5), QPointF(8, 10), QPointF(3, 5), QPointF(6, 5)}));
     return QIcon(pixmap);
 }
 
@@ -139,24 +139,15 @@ QList<QKeySequence> pickKeys(Qt::KeyboardModifiers modifiers)
     return {QKeySequence(modifiers | Qt::Key_Enter), QKeySequence(modifiers | Qt::Key_Return)};
 }
 
-Fingerprint fingerprint(std::string_view bytes)
-{
-    return {bytes.size(), std::hash<std::string_view>{}(bytes)};
-}
+Fingerprint fingerprint(std::string_view bytes) { return {bytes.size(), std::hash<std::string_view>{}(bytes)}; }
 
-QString textOf(std::string_view bytes)
-{
-    return QString::fromStdU16String(cp932::toUtf16(bytes));
-}
+QString textOf(std::string_view bytes) { return QString::fromStdU16String(cp932::toUtf16(bytes)); }
 
 }  // namespace
 
 // ---- The model ----------------------------------------------------------------------
 
-int HistoryModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(entries_.size());
-}
+int HistoryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
 
 QVariant HistoryModel::data(const QModelIndex& index, int role) const
 {
@@ -174,10 +165,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-QString HistoryModel::text(int row) const
-{
-    return textOf(entries_.at(std::size_t(row)));
-}
+QString HistoryModel::text(int row) const { return textOf(entries_.at(std::size_t(row))); }
 
 void HistoryModel::setEntries(HistoryList entries, bool fromFile)
 {
@@ -243,12 +231,13 @@ THistoryForm::THistoryForm(Ui& ui, QWidget* parent) : QDialog(parent), ui_(ui)
     resize(kDesignedWidth, kDesignedHeight);
 
     besideProgram_ = ui_.programFolder() + u"histories.log"_s;
-    historyFile_ = existsReadOnly(ui_.programFolder()) || existsReadOnly(besideProgram_) ? userDataHistoryFile()
-                                                                                         : besideProgram_;
+    historyFile_ =
+        existsReadOnly(ui_.programFolder()) || existsReadOnly(besideProgram_) ? userDataHistoryFile() : besideProgram_;
     LoadHistory();
 
-    PanelTop->setToolTip(u"履歴リストから、使いたい項目を選択して下さい。\n"
-                         u"中止する場合は、ESC, Ctrl+Q, 中止ボタンで閉じられます。"_s);
+    PanelTop->setToolTip(
+        u"履歴リストから、使いたい項目を選択して下さい。\n"
+        u"中止する場合は、ESC, Ctrl+Q, 中止ボタンで閉じられます。"_s);
 }
 
 THistoryForm::~THistoryForm()
@@ -346,7 +335,13 @@ void THistoryForm::createControls()
     PanelCtrl = panel("PanelCtrl", QFrame::Sunken);
     PanelCtrl->setFixedWidth(51);
     const QFont small = interfaceFont(11);
-    const struct { QPushButton*& button; const char* name; QAction* command; int top; int height; } sideButtons[] = {
+    const struct {
+        QPushButton*& button;
+        const char* name;
+        QAction* command;
+        int top;
+        int height;
+    } sideButtons[] = {
         {BtnDelete, "BtnDelete", ActionDeleteItem, 4, 22},
         {BtnClear, "BtnClear", ActionDeleteAll, 28, 22},
         {BtnToUp, "BtnToUp", ActionListToUp, 60, 20},
@@ -384,8 +379,8 @@ void THistoryForm::createControls()
     BtnInput->setToolTip(u"履歴から編集した文字列を代入します。 (Enter)"_s);
     BtnInput->setDefault(true);
     connect(BtnInput, &QPushButton::clicked, this, &QDialog::accept);
-    BtnCancel = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"中止"_s, PanelBtn),
-                      "BtnCancel");
+    BtnCancel =
+        named(new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"中止"_s, PanelBtn), "BtnCancel");
     BtnCancel->setGeometry(60, 1, 60, 24);
     BtnCancel->setToolTip(u"履歴からの入力をやめます。 (ESC)"_s);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -431,30 +426,15 @@ void THistoryForm::createMenus()
 
 // ---- The list -------------------------------------------------------------------
 
-const HistoryList& THistoryForm::entries() const
-{
-    return model_->entries();
-}
+const HistoryList& THistoryForm::entries() const { return model_->entries(); }
 
-void THistoryForm::setEntries(const HistoryList& list)
-{
-    model_->setEntries(list);
-}
+void THistoryForm::setEntries(const HistoryList& list) { model_->setEntries(list); }
 
-void THistoryForm::appendEntry(const std::string& entry)
-{
-    model_->append(entry);
-}
+void THistoryForm::appendEntry(const std::string& entry) { model_->append(entry); }
 
-bool THistoryForm::isEmpty() const
-{
-    return model_->rowCount() == 0;
-}
+bool THistoryForm::isEmpty() const { return model_->rowCount() == 0; }
 
-QString THistoryForm::chosenText() const
-{
-    return EditInput->text();
-}
+QString THistoryForm::chosenText() const { return EditInput->text(); }
 
 int THistoryForm::selectedIndex() const
 {
@@ -564,10 +544,7 @@ void THistoryForm::FormClose(QObject*)
         EditInput->setText(model_->text(p));
 }
 
-void THistoryForm::ActionCloseDialogExecute(QObject*)
-{
-    close();
-}
+void THistoryForm::ActionCloseDialogExecute(QObject*) { close(); }
 
 // ---- Picking --------------------------------------------------------------------------
 
@@ -611,9 +588,7 @@ bool THistoryForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListBox) {
         switch (event->type()) {
-        case QEvent::FocusIn:
-            runGuarded(ui_, this, [this] { ListBoxEnter(ListBox); });
-            break;
+        case QEvent::FocusIn: runGuarded(ui_, this, [this] { ListBoxEnter(ListBox); }); break;
         case QEvent::FocusOut: {
             // A menu or another window taking the input is no leaving of the list.
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -635,8 +610,7 @@ bool THistoryForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     } else if (watched == ListBox->viewport() && event->type() == QEvent::MouseButtonDblClick &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -15,8 +15,10 @@ namespace {
 // ends a character, so the scan from the line's start is needed only then.
 bool startsCharacterAtEnd(std::string_view line, std::size_t offset, TextEncoding encoding)
 {
-    if (encoding == TextEncoding::Utf8) return utf8::isCharBoundary(line, offset);
-    if (offset == 0 || !cp932::isLeadByte(static_cast<unsigned char>(line[offset - 1]))) return true;
+    if (encoding == TextEncoding::Utf8)
+        return utf8::isCharBoundary(line, offset);
+    if (offset == 0 || !cp932::isLeadByte(static_cast<unsigned char>(line[offset - 1])))
+        return true;
     return cp932::isCharBoundary(line, offset);
 }
 
@@ -29,8 +31,10 @@ bool beginsWith(std::string_view line, std::string_view s)
 
 bool endsWith(std::string_view line, std::string_view s, TextEncoding encoding)
 {
-    if (s.empty()) return true;
-    if (line.size() < s.size()) return false;
+    if (s.empty())
+        return true;
+    if (line.size() < s.size())
+        return false;
     const std::size_t offset = line.size() - s.size();
     return std::memcmp(line.data() + offset, s.data(), s.size()) == 0 && startsCharacterAtEnd(line, offset, encoding);
 }
@@ -40,14 +44,15 @@ std::string_view cutHead(std::string_view line, const CutRule& rule)
     switch (rule.mode) {
     case CutMode::Blanks: {
         std::size_t i = 0;
-        while (i < line.size() && isBlank(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && isBlank(static_cast<unsigned char>(line[i])))
+            ++i;
         return line.substr(i);
     }
     case CutMode::Bytes:
-        if (rule.count <= 0) return line;
+        if (rule.count <= 0)
+            return line;
         return line.substr(std::min<std::size_t>(static_cast<std::size_t>(rule.count), line.size()));
-    case CutMode::String:
-        return beginsWith(line, rule.text) ? line.substr(rule.text.size()) : line;
+    case CutMode::String: return beginsWith(line, rule.text) ? line.substr(rule.text.size()) : line;
     }
     return line;
 }
@@ -57,15 +62,18 @@ std::string_view cutTail(std::string_view line, const CutRule& rule, TextEncodin
     switch (rule.mode) {
     case CutMode::Blanks: {
         std::size_t n = line.size();
-        while (n > 0 && isBlank(static_cast<unsigned char>(line[n - 1]))) --n;
+        while (n > 0 && isBlank(static_cast<unsigned char>(line[n - 1])))
+            --n;
         return line.substr(0, n);
     }
     case CutMode::Bytes:
-        if (rule.count <= 0) return line;
+        if (rule.count <= 0)
+            return line;
         return line.substr(0, line.size() - std::min<std::size_t>(static_cast<std::size_t>(rule.count), line.size()));
     case CutMode::String:
         // An empty string would take nothing off; "present" for it only matters to the addition.
-        if (rule.text.empty()) return line;
+        if (rule.text.empty())
+            return line;
         return endsWith(line, rule.text, encoding) ? line.substr(0, line.size() - rule.text.size()) : line;
     }
     return line;
@@ -73,30 +81,38 @@ std::string_view cutTail(std::string_view line, const CutRule& rule, TextEncodin
 
 AddSides dueSides(std::string_view line, const AdditionSettings& settings)
 {
-    if (!settings.skipPresent) return {};
+    if (!settings.skipPresent)
+        return {};
     return {!beginsWith(line, settings.head), !endsWith(line, settings.end, settings.encoding)};
 }
 
 void appendAdded(std::string& out, std::string_view line, AddSides due, const AdditionSettings& settings)
 {
-    if (due.head) out.append(settings.head);
+    if (due.head)
+        out.append(settings.head);
     out.append(line);
-    if (due.end) out.append(settings.end);
+    if (due.end)
+        out.append(settings.end);
 }
 
 std::string_view deleteFromLine(std::string_view line, const DeletionSettings& settings)
 {
-    if (settings.head) line = cutHead(line, settings.headRule);
-    if (settings.end) line = cutTail(line, settings.endRule, settings.encoding);
+    if (settings.head)
+        line = cutHead(line, settings.headRule);
+    if (settings.end)
+        line = cutTail(line, settings.endRule, settings.encoding);
     return line;
 }
 
 DeletionComplaint deletionComplaint(const DeletionSettings& settings)
 {
     const auto complaintOf = [](bool on, const CutRule& rule) {
-        if (!on) return DeletionComplaint::None;
-        if (rule.mode == CutMode::String && rule.text.empty()) return DeletionComplaint::MissingString;
-        if (rule.mode == CutMode::Bytes && rule.count < 1) return DeletionComplaint::MissingCount;
+        if (!on)
+            return DeletionComplaint::None;
+        if (rule.mode == CutMode::String && rule.text.empty())
+            return DeletionComplaint::MissingString;
+        if (rule.mode == CutMode::Bytes && rule.count < 1)
+            return DeletionComplaint::MissingCount;
         return DeletionComplaint::None;
     };
     const DeletionComplaint end = complaintOf(settings.end, settings.endRule);

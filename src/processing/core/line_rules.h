@@ -31,8 +31,8 @@ enum class CutMode { Blanks, Bytes, String };
 // One side of a deletion: what comes off the head or the end of a line.
 struct CutRule {
     CutMode mode = CutMode::Blanks;
-    std::int32_t count = 0;   // Bytes: how many; 0 or below takes nothing
-    std::string text;         // String: taken off once where the line begins (ends) with it
+    std::int32_t count = 0;  // Bytes: how many; 0 or below takes nothing
+    std::string text;        // String: taken off once where the line begins (ends) with it
 
     static CutRule blanks() { return {CutMode::Blanks, 0, {}}; }
     static CutRule bytes(std::int32_t n) { return {CutMode::Bytes, n, {}}; }
@@ -49,8 +49,8 @@ std::string_view cutTail(std::string_view line, const CutRule& rule, TextEncodin
 struct AdditionSettings {
     std::string head;
     std::string end;
-    bool skipEmpty = false;     // pass over lines of 0 bytes
-    bool skipPresent = false;   // leave out a side whose string the line already carries
+    bool skipEmpty = false;    // pass over lines of 0 bytes
+    bool skipPresent = false;  // leave out a side whose string the line already carries
     TextEncoding encoding = TextEncoding::Cp932;
 };
 
@@ -70,7 +70,7 @@ struct DeletionSettings {
     CutRule headRule;
     bool end = false;
     CutRule endRule;
-    bool emptyLines = false;    // second pass: delete the lines left empty
+    bool emptyLines = false;  // second pass: delete the lines left empty
     TextEncoding encoding = TextEncoding::Cp932;
 };
 

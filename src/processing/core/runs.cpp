@@ -18,7 +18,8 @@ struct Line {
 inline Line lineAt(const char* p, const char* e)
 {
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
-    if (!nl) return {p, e, e};
+    if (!nl)
+        return {p, e, e};
     return {p, (nl > p && nl[-1] == '\r') ? nl - 1 : nl, nl + 1};
 }
 
@@ -43,10 +44,9 @@ inline bool stepAndAsk(ProgressSink* progress, long index)
     return progress->abortRequested();
 }
 
-
 struct EmptyLineWalk {
-    const char* stop;          // where the walk ended; the bytes from here on are not handed to keep
-    long nextOriginalIndex;    // the index, before the pass, of the line at stop
+    const char* stop;        // where the walk ended; the bytes from here on are not handed to keep
+    long nextOriginalIndex;  // the index, before the pass, of the line at stop
     long linesDeleted = 0;
     long deletedAboveCaret = 0;
     bool aborted = false;
@@ -74,10 +74,12 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
         if (q < qe) {
             const Line line = lineAt(q, qe);
             if (line.empty()) {
-                if (keepFrom != q) keep(keepFrom, q);
+                if (keepFrom != q)
+                    keep(keepFrom, q);
                 keepFrom = line.next;
                 ++walk.linesDeleted;
-                if (originalIndex < text.caretIndex) ++walk.deletedAboveCaret;
+                if (originalIndex < text.caretIndex)
+                    ++walk.deletedAboveCaret;
                 --end;
                 --i;
             }
@@ -97,7 +99,8 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
         ++i;
     }
     walk.rangeDone = i > end - 1;
-    if (keepFrom != q) keep(keepFrom, q);
+    if (keepFrom != q)
+        keep(keepFrom, q);
     walk.stop = q;
     walk.nextOriginalIndex = originalIndex;
     return walk;
@@ -105,8 +108,8 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
 
 }  // namespace
 
-RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSettings& settings,
-                       std::string& out, ProgressSink* progress)
+RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSettings& settings, std::string& out,
+                       ProgressSink* progress)
 {
     RunOutcome outcome;
     outcome.caretIndexAfter = text.caretIndex;
@@ -118,29 +121,35 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
     long index = text.firstIndex;
     const long firstVisit = range.first - 1;
     const long lastVisit = range.last - 1;
-    if (!range.empty()) skipTo(p, e, index, firstVisit);
+    if (!range.empty())
+        skipTo(p, e, index, firstVisit);
     // The one place past the last line that can take a new line: right after a
     // text that is empty or ends with a line break.
     bool canAppend = text.atTextEnd && (bytes.empty() ? text.openBefore : bytes.back() == '\n');
-    long lineCount = p == e ? index : -1;   // known once the walk reaches the text's end
-    if (p == e && text.atTextEnd && index < firstVisit) index = firstVisit;  // a range that starts past the end
+    long lineCount = p == e ? index : -1;  // known once the walk reaches the text's end
+    if (p == e && text.atTextEnd && index < firstVisit)
+        index = firstVisit;  // a range that starts past the end
 
-    const char* pending = bytes.data();     // bytes read but not yet copied to out
+    const char* pending = bytes.data();  // bytes read but not yet copied to out
     for (; index <= lastVisit && !range.empty(); ++index) {
         if (p < e) {
             const Line line = lineAt(p, e);
             p = line.next;
-            if (p == e) lineCount = index + 1;
-            if (settings.skipEmpty && line.empty()) continue;
+            if (p == e)
+                lineCount = index + 1;
+            if (settings.skipEmpty && line.empty())
+                continue;
             const AddSides due = dueSides(line.bytes(), settings);
             outcome.touched |= due.head || due.end;
             const bool addsHead = due.head && !settings.head.empty();
             const bool addsEnd = due.end && !settings.end.empty();
             if (addsHead || addsEnd) {
                 append(out, pending, line.begin);
-                if (addsHead) out.append(settings.head);
+                if (addsHead)
+                    out.append(settings.head);
                 append(out, line.begin, line.end);
-                if (addsEnd) out.append(settings.end);
+                if (addsEnd)
+                    out.append(settings.end);
                 pending = line.end;
                 outcome.changed = true;
             }
@@ -148,18 +157,25 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
             break;  // the caller has more lines
         } else {
             // Past the last line every read is empty.
-            if (settings.skipEmpty) { index = lastVisit + 1; break; }
+            if (settings.skipEmpty) {
+                index = lastVisit + 1;
+                break;
+            }
             if (index == lineCount && canAppend) {
                 const AddSides due = dueSides({}, settings);
                 outcome.touched |= due.head || due.end;
                 std::size_t added = 0;
-                if (due.head) added += settings.head.size();
-                if (due.end) added += settings.end.size();
+                if (due.head)
+                    added += settings.head.size();
+                if (due.end)
+                    added += settings.end.size();
                 if (added > 0) {
                     append(out, pending, e);
                     pending = e;
-                    if (due.head) out.append(settings.head);
-                    if (due.end) out.append(settings.end);
+                    if (due.head)
+                        out.append(settings.head);
+                    if (due.end)
+                        out.append(settings.end);
                     outcome.linesAppended = 1;
                     outcome.changed = true;
                     canAppend = false;  // the new last line has no break after it
@@ -180,8 +196,8 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
     return outcome;
 }
 
-RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSettings& settings,
-                       std::string& out, ProgressSink* progress)
+RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSettings& settings, std::string& out,
+                       ProgressSink* progress)
 {
     RunOutcome outcome;
     outcome.caretIndexAfter = text.caretIndex;
@@ -201,7 +217,8 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
         return outcome;
     }
     skipTo(p, e, index, firstVisit);
-    if (p == e && text.atTextEnd && index < firstVisit) index = firstVisit;  // a range that starts past the end
+    if (p == e && text.atTextEnd && index < firstVisit)
+        index = firstVisit;  // a range that starts past the end
     append(out, bytes.data(), p);
 
     if (!firstPass) {
@@ -212,7 +229,8 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
         outcome.linesDeleted = walk.linesDeleted;
         outcome.touched = outcome.changed = walk.linesDeleted > 0;
         outcome.aborted = walk.aborted;
-        if (text.caretIndex >= 0) outcome.caretIndexAfter = text.caretIndex - walk.deletedAboveCaret;
+        if (text.caretIndex >= 0)
+            outcome.caretIndexAfter = text.caretIndex - walk.deletedAboveCaret;
         outcome.nextIndex = walk.nextOriginalIndex;
         outcome.rangeDone = walk.aborted || walk.rangeDone || (walk.stop >= e && text.atTextEnd);
         return outcome;
@@ -223,10 +241,12 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     const long regionFirstIndex = index;
     const char* pending = p;
     for (; index <= lastVisit; ++index) {
-        if (p >= e) break;  // past the last line reads are empty: passed over without a step
+        if (p >= e)
+            break;  // past the last line reads are empty: passed over without a step
         const Line line = lineAt(p, e);
         p = line.next;
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         std::string_view kept = line.bytes();
         if (settings.head) {
             const std::string_view cut = cutHead(kept, settings.headRule);
@@ -261,17 +281,20 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
         char* w = base + regionBegin;
         const auto keep = [&](const char* from, const char* to) {
             const std::size_t n = static_cast<std::size_t>(to - from);
-            if (w != from) std::memmove(w, from, n);
+            if (w != from)
+                std::memmove(w, from, n);
             w += n;
         };
-        const EmptyLineWalk walk = deleteEmptyLines(base + regionBegin, regionEnd, regionFirstIndex, range.last, text,
-                                                    progress, keep);
+        const EmptyLineWalk walk =
+            deleteEmptyLines(base + regionBegin, regionEnd, regionFirstIndex, range.last, text, progress, keep);
         keep(walk.stop, regionEnd);
         out.resize(static_cast<std::size_t>(w - base));
         outcome.linesDeleted = walk.linesDeleted;
-        if (walk.linesDeleted > 0) outcome.touched = outcome.changed = true;
+        if (walk.linesDeleted > 0)
+            outcome.touched = outcome.changed = true;
         outcome.aborted = walk.aborted;
-        if (text.caretIndex >= 0) outcome.caretIndexAfter = text.caretIndex - walk.deletedAboveCaret;
+        if (text.caretIndex >= 0)
+            outcome.caretIndexAfter = text.caretIndex - walk.deletedAboveCaret;
     }
     append(out, p, e);
     return outcome;

@@ -74,14 +74,14 @@ struct RunOutcome {
 // range changed, all others and every line break unchanged, plus a new last
 // line when the range fills the empty place past a text that ends with a line
 // break. Without a progress sink there are no steps and no abort.
-RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSettings& settings,
-                       std::string& out, ProgressSink* progress = nullptr);
+RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSettings& settings, std::string& out,
+                       ProgressSink* progress = nullptr);
 
 // As runAddition: first the head and end deletions line by line, then, when
 // settings.emptyLines is on and the first pass was not stopped, the deletion
 // of the lines of the range that are empty. A deleted line takes its line break
 // with it; the text's last line, having none, leaves the break before it.
-RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSettings& settings,
-                       std::string& out, ProgressSink* progress = nullptr);
+RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSettings& settings, std::string& out,
+                       ProgressSink* progress = nullptr);
 
 }  // namespace hemlet

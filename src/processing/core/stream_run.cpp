@@ -21,8 +21,10 @@ StreamRun::StreamRun(DeletionSettings settings, RangeKind kind, long caretLine)
 
 void StreamRun::feed(std::string_view lines, std::string& out)
 {
-    if (open_) lines.remove_prefix(closeLine(lines, out));
-    if (lines.empty()) return;
+    if (open_)
+        lines.remove_prefix(closeLine(lines, out));
+    if (lines.empty())
+        return;
     // Until the end is seen, a range that runs to the last line runs on.
     LineRange range = rangeFor(kind_, LONG_MAX, caretLine_);
     range.last = std::min(range.last, lastLine_);
@@ -31,9 +33,10 @@ void StreamRun::feed(std::string_view lines, std::string& out)
 
 void StreamRun::finish(std::string_view rest, std::string& out)
 {
-    if (open_) rest.remove_prefix(closeLine(rest, out));
+    if (open_)
+        rest.remove_prefix(closeLine(rest, out));
     long lineCount = nextIndex_;
-    for (const char* p = rest.data(), *e = p + rest.size(); p < e; ++lineCount) {
+    for (const char *p = rest.data(), *e = p + rest.size(); p < e; ++lineCount) {
         const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
         p = nl ? static_cast<const char*>(nl) + 1 : e;
     }
@@ -65,8 +68,10 @@ void StreamRun::run(std::string_view bytes, bool atTextEnd, LineRange range, std
 
 void StreamRun::feedPart(std::string_view part, std::string& out)
 {
-    if (part.empty()) return;
-    if (!open_) openLine(out);
+    if (part.empty())
+        return;
+    if (!open_)
+        openLine(out);
     takePart(part, out);
 }
 
@@ -110,10 +115,12 @@ void StreamRun::takePart(std::string_view part, std::string& out)
     OpenLine& line = *open_;
     if (line.headBlanks) {
         std::size_t k = 0;
-        while (k < part.size() && isBlank(static_cast<unsigned char>(part[k]))) ++k;
+        while (k < part.size() && isBlank(static_cast<unsigned char>(part[k])))
+            ++k;
         changed_ |= k > 0;
         part.remove_prefix(k);
-        if (!part.empty()) line.headBlanks = false;
+        if (!part.empty())
+            line.headBlanks = false;
     }
     if (line.headSkip > 0) {
         const std::size_t k = std::min(line.headSkip, part.size());
@@ -125,7 +132,8 @@ void StreamRun::takePart(std::string_view part, std::string& out)
         const std::size_t k = std::min(line.headWant - line.head.size(), part.size());
         line.head.append(part.substr(0, k));
         part.remove_prefix(k);
-        if (line.head.size() < line.headWant) return;
+        if (line.head.size() < line.headWant)
+            return;
         decideHead(out);
     }
     holdEnd(part, out);
@@ -153,10 +161,12 @@ void StreamRun::decideHead(std::string& out)
 void StreamRun::holdEnd(std::string_view bytes, std::string& out)
 {
     OpenLine& line = *open_;
-    if (bytes.empty()) return;
+    if (bytes.empty())
+        return;
     if (line.holdBlanks) {
         std::size_t k = bytes.size();
-        while (k > 0 && isBlank(static_cast<unsigned char>(bytes[k - 1]))) --k;
+        while (k > 0 && isBlank(static_cast<unsigned char>(bytes[k - 1])))
+            --k;
         if (k == 0) {
             line.held.append(bytes);
             return;
@@ -184,37 +194,42 @@ void StreamRun::holdEnd(std::string_view bytes, std::string& out)
 
 void StreamRun::release(std::string_view bytes, std::string& out)
 {
-    if (bytes.empty()) return;
+    if (bytes.empty())
+        return;
     OpenLine& line = *open_;
     // A line cut down to a CR before a lone LF is an empty line with a CR LF
     // break when the empty lines are looked for: that CR waits for the verdict.
     if (!line.released && bytes == "\r") {
         line.lateCr = true;
     } else {
-        if (line.lateCr) out += '\r';
+        if (line.lateCr)
+            out += '\r';
         line.lateCr = false;
         out.append(bytes);
     }
     line.released = true;
     // What a boundary test at the end of the line looks at before the bytes still held.
     std::size_t leads = 0;
-    while (leads < bytes.size() && cp932::isLeadByte(static_cast<unsigned char>(bytes[bytes.size() - 1 - leads]))) ++leads;
+    while (leads < bytes.size() && cp932::isLeadByte(static_cast<unsigned char>(bytes[bytes.size() - 1 - leads])))
+        ++leads;
     line.oddLeads = leads == bytes.size() ? line.oddLeads != (leads % 2 == 1) : leads % 2 == 1;
     line.lastOut.append(bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 3)));
-    if (line.lastOut.size() > 3) line.lastOut.erase(0, line.lastOut.size() - 3);
+    if (line.lastOut.size() > 3)
+        line.lastOut.erase(0, line.lastOut.size() - 3);
 }
 
 bool StreamRun::keptEndsWith(const std::string& s) const
 {
     const OpenLine& line = *open_;
-    const TextEncoding encoding =
-        std::visit([](const auto& settings) { return settings.encoding; }, settings_);
+    const TextEncoding encoding = std::visit([](const auto& settings) { return settings.encoding; }, settings_);
     // The rule itself decides, on the held bytes behind what of the bytes out
     // can change its answer: the parity of a run of lead bytes, or the last
     // bytes of a UTF-8 sequence.
     std::string tail;
-    if (encoding == TextEncoding::Utf8) tail = line.lastOut;
-    else if (line.oddLeads) tail = "\x81";
+    if (encoding == TextEncoding::Utf8)
+        tail = line.lastOut;
+    else if (line.oddLeads)
+        tail = "\x81";
     tail += line.held;
     return endsWith(tail, s, encoding);
 }
@@ -224,15 +239,18 @@ std::size_t StreamRun::closeLine(std::string_view bytes, std::string& out)
     const char* nl = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
     std::size_t lineEnd = nl ? static_cast<std::size_t>(nl - bytes.data()) : bytes.size();
     const std::size_t taken = nl ? lineEnd + 1 : bytes.size();
-    if (nl && lineEnd > 0 && bytes[lineEnd - 1] == '\r') --lineEnd;
+    if (nl && lineEnd > 0 && bytes[lineEnd - 1] == '\r')
+        --lineEnd;
     takePart(bytes.substr(0, lineEnd), out);
     OpenLine& line = *open_;
-    if (line.headWant > 0) decideHead(out);
+    if (line.headWant > 0)
+        decideHead(out);
     bool deleted = false;
     if (const auto* add = std::get_if<AdditionSettings>(&settings_)) {
         const bool addsEnd = line.inRange && !add->end.empty() && (!add->skipPresent || !keptEndsWith(add->end));
         release(line.held, out);
-        if (line.lateCr) out += '\r';
+        if (line.lateCr)
+            out += '\r';
         line.lateCr = false;
         if (addsEnd) {
             out.append(add->end);
@@ -241,16 +259,21 @@ std::size_t StreamRun::closeLine(std::string_view bytes, std::string& out)
     } else {
         const auto& del = std::get<DeletionSettings>(settings_);
         const bool endString = del.end && del.endRule.mode == CutMode::String;
-        if (endString && !(line.held.size() == line.holdMax && keptEndsWith(del.endRule.text))) release(line.held, out);
-        else changed_ |= !line.held.empty();
+        if (endString && !(line.held.size() == line.holdMax && keptEndsWith(del.endRule.text)))
+            release(line.held, out);
+        else
+            changed_ |= !line.held.empty();
         // A line that the cuts left empty goes with its break.
         const bool lf = bytes.substr(lineEnd, taken - lineEnd) == "\n";
         deleted = line.inRange && del.emptyLines && (!line.released || (line.lateCr && lf));
         changed_ |= deleted;
     }
-    if (!deleted && line.lateCr) out += '\r';
-    if (!deleted) out.append(bytes.substr(lineEnd, taken - lineEnd));
-    if (!nl) openBefore_ = false;
+    if (!deleted && line.lateCr)
+        out += '\r';
+    if (!deleted)
+        out.append(bytes.substr(lineEnd, taken - lineEnd));
+    if (!nl)
+        openBefore_ = false;
     ++nextIndex_;
     open_.reset();
     return taken;

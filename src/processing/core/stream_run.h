@@ -45,17 +45,17 @@ private:
     // The line fed in parts so far: what of it waits until enough is seen.
     struct OpenLine {
         bool inRange = false;
-        bool headBlanks = false;     // blanks still come off the head
-        std::size_t headSkip = 0;    // bytes still to come off the head
-        std::size_t headWant = 0;    // the head's string: bytes to see before deciding
-        std::string head;            // the line's first bytes while headWant is unmet
-        bool holdBlanks = false;     // the end's blanks: held holds the current run of them
-        std::size_t holdMax = 0;     // the end's count or string: held holds the last bytes
+        bool headBlanks = false;   // blanks still come off the head
+        std::size_t headSkip = 0;  // bytes still to come off the head
+        std::size_t headWant = 0;  // the head's string: bytes to see before deciding
+        std::string head;          // the line's first bytes while headWant is unmet
+        bool holdBlanks = false;   // the end's blanks: held holds the current run of them
+        std::size_t holdMax = 0;   // the end's count or string: held holds the last bytes
         std::string held;
-        bool released = false;       // a byte of the line was kept
-        bool lateCr = false;         // the one byte kept so far is a CR, not yet in out
-        bool oddLeads = false;       // code page 932: the bytes out end with an odd run of lead bytes
-        std::string lastOut;         // UTF-8: the last three bytes out at most
+        bool released = false;  // a byte of the line was kept
+        bool lateCr = false;    // the one byte kept so far is a CR, not yet in out
+        bool oddLeads = false;  // code page 932: the bytes out end with an odd run of lead bytes
+        std::string lastOut;    // UTF-8: the last three bytes out at most
     };
 
     void openLine(std::string& out);

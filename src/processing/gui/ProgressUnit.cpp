@@ -61,9 +61,9 @@ TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
     ProgressLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ProgressLabel->setFont(interfaceFont(16));
 
-    LabelSpeedAnnounce = named(
-        new QLabel(u"［高速実行中］ 作業完了までこのアプリケーションが応答することはありません。"_s, this),
-        "LabelSpeedAnnounce");
+    LabelSpeedAnnounce =
+        named(new QLabel(u"［高速実行中］ 作業完了までこのアプリケーションが応答することはありません。"_s, this),
+              "LabelSpeedAnnounce");
     LabelSpeedAnnounce->setGeometry(16, 40, 403, 12);
     QPalette maroon = LabelSpeedAnnounce->palette();
     maroon.setColor(QPalette::WindowText, schemeTextColour(maroon, QColor(0x80, 0, 0), QColor(0x80, 0, 0)));
@@ -95,20 +95,17 @@ void TProgressForm::FormShow(QObject*)
     cbMoreSpeedClick(this);
 }
 
-void TProgressForm::FormClose(QObject*)
-{
-    cbMoreSpeed->setChecked(false);
-}
+void TProgressForm::FormClose(QObject*) { cbMoreSpeed->setChecked(false); }
 
 void TProgressForm::cbMoreSpeedClick(QObject*)
 {
     if (cbMoreSpeed->isChecked()) {
-        const Answer answer = ui_.messageBox(
-            this, {u"高速処理モードにすると、処理が完了するまでほとんど応答しなくなります。\n"
-                   u"そのため、途中で中止することも難しくなります。\n"
-                   u"また、画面の書き換えも行いませんので、進行状況も分からなくなります。\n\n"
-                   u"高速処理モードに入りますか？"_s,
-                   u"高速処理モード確認"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::Yes});
+        const Answer answer =
+            ui_.messageBox(this, {u"高速処理モードにすると、処理が完了するまでほとんど応答しなくなります。\n"
+                                  u"そのため、途中で中止することも難しくなります。\n"
+                                  u"また、画面の書き換えも行いませんので、進行状況も分からなくなります。\n\n"
+                                  u"高速処理モードに入りますか？"_s,
+                                  u"高速処理モード確認"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::Yes});
         if (answer != Answer::Yes) {
             cbMoreSpeed->setChecked(false);  // runs this handler again: the normal display
             return;
@@ -123,15 +120,9 @@ void TProgressForm::cbMoreSpeedClick(QObject*)
     }
 }
 
-void TProgressForm::BtnAbortClick(QObject*)
-{
-    AbortRequested = true;
-}
+void TProgressForm::BtnAbortClick(QObject*) { AbortRequested = true; }
 
-bool TProgressForm::fastMode() const
-{
-    return cbMoreSpeed->isChecked();
-}
+bool TProgressForm::fastMode() const { return cbMoreSpeed->isChecked(); }
 
 void TProgressForm::progressStart(int maximum, QWidget* owner)
 {
@@ -179,7 +170,8 @@ void TProgressForm::progressEnd()
 {
     showPosition();
     if (AbortRequested) {
-        ui_.messageBox(this, {u"処理を中止しました。"_s, u"中止指示"_s, BoxIcon::Information, BoxButtons::Ok, Answer::Ok});
+        ui_.messageBox(this,
+                       {u"処理を中止しました。"_s, u"中止指示"_s, BoxIcon::Information, BoxButtons::Ok, Answer::Ok});
         AbortRequested = false;
     }
     closingByRun_ = true;
@@ -192,10 +184,7 @@ void TProgressForm::progressEnd()
     pump();
 }
 
-void TProgressForm::showPosition()
-{
-    ProgressBar->setValue(position_);
-}
+void TProgressForm::showPosition() { ProgressBar->setValue(position_); }
 
 void TProgressForm::pump()
 {
@@ -222,9 +211,6 @@ void TProgressForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TProgressForm::reject()
-{
-    BtnAbort->click();
-}
+void TProgressForm::reject() { BtnAbort->click(); }
 
 }  // namespace hemlet

@@ -45,7 +45,8 @@ QString unencodableText(const QString& where, char32_t c)
 
 void warnUnencodable(Ui& ui, QWidget* owner, const QString& where, char32_t c)
 {
-    ui.messageBox(owner, {unencodableText(where, c), u"変換できない文字"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+    ui.messageBox(owner,
+                  {unencodableText(where, c), u"変換できない文字"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
 }
 
 // The strings of the sides that are on and use theirs, in code page 932, into
@@ -82,8 +83,8 @@ RangeKind rangeKindOf(const RangeButtons& range)
 bool confirmed(Ui& ui, QWidget* owner, const QStringList& clauses)
 {
     const QString message = clauses.join(u"し、"_s) + u"します。\n\n開始しますか？"_s;
-    return ui.messageBox(owner, {message, u"実行確認"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::Yes})
-           == Answer::Yes;
+    return ui.messageBox(owner, {message, u"実行確認"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::Yes}) ==
+           Answer::Yes;
 }
 
 // The text a deletion side's mode reads: its count field or its string field.
@@ -134,7 +135,11 @@ QString deletionClause(const SettingSide& side)
 
 RunCommands::RunCommands(Ui& ui, QWidget* owner, TextEditor& editor, SettingPages& pages,
                          std::function<long()> caretLine, std::function<void(const QString& kind)> finished)
-    : ui_(ui), owner_(owner), editor_(editor), pages_(pages), caretLine_(std::move(caretLine)),
+    : ui_(ui),
+      owner_(owner),
+      editor_(editor),
+      pages_(pages),
+      caretLine_(std::move(caretLine)),
       finished_(std::move(finished))
 {
 }
@@ -212,8 +217,7 @@ void RunCommands::ActionDoDelsExecute()
         ui_.messageBox(owner_, {u"削除したい文字数を指定して下さい。"_s, u"入力不足"_s, BoxIcon::Warning,
                                 BoxButtons::Ok, Answer::Ok});
         return;
-    case DeletionComplaint::None:
-        break;
+    case DeletionComplaint::None: break;
     }
 
     // A count is digits or nothing usable; only a string in use can hold a
@@ -251,14 +255,13 @@ bool RunCommands::goesOnDespiteUtf8(bool adds)
 {
     if (!askUtf8_)
         return true;
-    const QString effect =
-        adds ? u"追加する文字列は Shift-JIS（コードページ932）のバイトで書き込まれるため、"
-               u"UTF-8 としても Shift-JIS としても正しく読めない行になります。"_s
-             : u"削除する文字数や文字列は Shift-JIS（コードページ932）のバイトで数えるため、"
-               u"UTF-8 の文字を途中で切ったり、見つけられなかったりします。"_s;
-    const Answer answer = ui_.messageBox(
-        owner_, {u"このファイルは UTF-8 で書かれているようです。\n"_s + effect + u"\n\n続けますか？"_s,
-                 u"文字コードの確認"_s, BoxIcon::Warning, BoxButtons::YesNo, Answer::No});
+    const QString effect = adds ? u"追加する文字列は Shift-JIS（コードページ932）のバイトで書き込まれるため、"
+                                  u"UTF-8 としても Shift-JIS としても正しく読めない行になります。"_s
+                                : u"削除する文字数や文字列は Shift-JIS（コードページ932）のバイトで数えるため、"
+                                  u"UTF-8 の文字を途中で切ったり、見つけられなかったりします。"_s;
+    const Answer answer =
+        ui_.messageBox(owner_, {u"このファイルは UTF-8 で書かれているようです。\n"_s + effect + u"\n\n続けますか？"_s,
+                                u"文字コードの確認"_s, BoxIcon::Warning, BoxButtons::YesNo, Answer::No});
     if (answer != Answer::Yes)
         return false;
     askUtf8_ = false;
@@ -309,9 +312,9 @@ void RunCommands::runLines(TextEditor::TakenLines& lines, long last, const QStri
     if (outcome.changed && !editor_.fitsLimit(std::int64_t(out.size()) - std::int64_t(lines.bytes.size()))) {
         if (progress)
             progress->progressEnd();
-        ui_.messageBox(owner_, {u"実行すると編集できる %1 バイトを超えるため、実行を取り消しました。"_s.arg(
-                                    editor_.lengthLimit()),
-                                u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+        ui_.messageBox(
+            owner_, {u"実行すると編集できる %1 バイトを超えるため、実行を取り消しました。"_s.arg(editor_.lengthLimit()),
+                     u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
         return;
     }
     if (outcome.changed) {

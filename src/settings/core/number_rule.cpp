@@ -6,21 +6,27 @@ namespace {
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 std::optional<std::int32_t> parseHex(std::string_view digits)
 {
-    if (digits.empty()) return std::nullopt;
+    if (digits.empty())
+        return std::nullopt;
     std::uint64_t value = 0;
     for (char c : digits) {
         const int d = hexDigit(c);
-        if (d < 0) return std::nullopt;
+        if (d < 0)
+            return std::nullopt;
         value = value << 4 | static_cast<unsigned>(d);
-        if (value > 0xFFFFFFFFu) return std::nullopt;  // leading zeros stay allowed: only the value counts
+        if (value > 0xFFFFFFFFu)
+            return std::nullopt;  // leading zeros stay allowed: only the value counts
     }
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
@@ -32,13 +38,16 @@ std::optional<std::int32_t> parseDecimal(std::string_view text)
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty()) return std::nullopt;
+    if (text.empty())
+        return std::nullopt;
     const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
     std::int64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         value = value * 10 + (c - '0');
-        if (value > limit) return std::nullopt;
+        if (value > limit)
+            return std::nullopt;
     }
     return static_cast<std::int32_t>(negative ? -value : value);
 }
@@ -47,10 +56,14 @@ std::optional<std::int32_t> parseDecimal(std::string_view text)
 
 std::optional<std::int32_t> readWholeNumber(std::string_view text)
 {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    if (text.front() == '$' || text.front() == 'x' || text.front() == 'X') return parseHex(text.substr(1));
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return parseHex(text.substr(2));
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    if (text.front() == '$' || text.front() == 'x' || text.front() == 'X')
+        return parseHex(text.substr(1));
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return parseHex(text.substr(2));
     return parseDecimal(text);
 }
 

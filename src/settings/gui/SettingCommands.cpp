@@ -28,15 +28,9 @@ namespace hemlet {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString SettingSide::role() const
-{
-    return where + (deletes() ? u"から削除"_s : u"へ追加"_s);
-}
+QString SettingSide::role() const { return where + (deletes() ? u"から削除"_s : u"へ追加"_s); }
 
-bool SettingSide::usesString() const
-{
-    return !deletes() || byString->isChecked();
-}
+bool SettingSide::usesString() const { return !deletes() || byString->isChecked(); }
 
 namespace {
 
@@ -161,6 +155,7 @@ struct SideNames {
     const char* byString = nullptr;
 };
 
+// clang-format off
 const SideNames kSideNames[] = {
     {true, "PanelAdderSetsLeft", "cbAddLeft", "AddLeftLabel1", "EditAddLeft", "LabelAddLeftBytes", "AddLeftLabel2",
      "BtnHistory1"},
@@ -171,6 +166,7 @@ const SideNames kSideNames[] = {
     {false, "PanelDelerSetsRight", "cbDelRight", "DelRightLabel1", "EditDelStringRight", "LabelDelRightBytes",
      "DelRightLabel2", "BtnHistory4", "rbDelSpaceRight", "rbDelNumRight", "EditDelNumRight", "rbDelStringRight"},
 };
+// clang-format on
 
 // One side's row: check box, (the deletion's modes and count,) the string
 // field, its counter and the history button.
@@ -287,12 +283,12 @@ SettingCommands::SettingCommands(Ui& ui, QWidget* owner, SettingPages& pages, co
     buildDeletionPage();
     pages_.PageControl->addTab(pages_.TabSheetAdds, u"行頭・行末へ追加"_s);
     pages_.PageControl->addTab(pages_.TabSheetDels, u"行頭・行末から削除"_s);
-    pages_.cbWithoutAlreadyAdded->setToolTip(QStringLiteral(
-        "追加しようとしている文字列が既に存在する行へは、追加しないようにします。\n\n"
-        "※行頭に追加する文字が『行頭に存在』する場合、行末に追加する文字が\n"
-        "『行末に存在』する場合のみ該当します。\n"
-        "※例えば、行頭に追加する文字が、行頭以外の場所にある場合は、除外の\n"
-        "対象にはなりません。"));
+    pages_.cbWithoutAlreadyAdded->setToolTip(
+        QStringLiteral("追加しようとしている文字列が既に存在する行へは、追加しないようにします。\n\n"
+                       "※行頭に追加する文字が『行頭に存在』する場合、行末に追加する文字が\n"
+                       "『行末に存在』する場合のみ該当します。\n"
+                       "※例えば、行頭に追加する文字が、行頭以外の場所にある場合は、除外の\n"
+                       "対象にはなりません。"));
     connectControls();
 }
 
@@ -337,8 +333,8 @@ void SettingCommands::buildDeletionPage()
     options->addStretch(1);
 
     p.BtnDoDel = runButton("BtnDoDel", commands_.doDels);
-    p.TabSheetDels = settingPage("TabSheetDels", pageBody(p.deletionSides(), p.Panel4), "PanelDelerSetsCtrls",
-                                 p.BtnDoDel);
+    p.TabSheetDels =
+        settingPage("TabSheetDels", pageBody(p.deletionSides(), p.Panel4), "PanelDelerSetsCtrls", p.BtnDoDel);
 }
 
 void SettingCommands::connectControls()
@@ -373,8 +369,8 @@ void SettingCommands::showControlStates()
         for (const SettingSide& s : sides) {
             const bool on = s.box->isChecked();
             anyOn = anyOn || on;
-            for (QWidget* control : std::initializer_list<QWidget*>{s.label, s.unit, s.counter, s.byBlanks, s.byCount,
-                                                                    s.byString})
+            for (QWidget* control :
+                 std::initializer_list<QWidget*>{s.label, s.unit, s.counter, s.byBlanks, s.byCount, s.byString})
                 if (control)
                     control->setEnabled(on);
             setFieldActive(s.field, on && s.usesString());

@@ -22,14 +22,14 @@ namespace hemlet {
 
 // One side of a page: what is added to, or deleted from, the head or the end of each line.
 struct SettingSide {
-    QString where;                    // "行頭" or "行末"
-    QWidget* panel = nullptr;         // the side's row
-    QCheckBox* box = nullptr;         // the side is on
-    QLineEdit* field = nullptr;       // the string added or deleted
-    QLabel* counter = nullptr;        // the field's size in code page 932 bytes
-    QLabel* unit = nullptr;           // "文字" under the counter
-    QLabel* label = nullptr;          // addition: "追加文字列："; deletion: "文字" after the count
-    QPushButton* history = nullptr;   // opens the history picker under the field
+    QString where;                   // "行頭" or "行末"
+    QWidget* panel = nullptr;        // the side's row
+    QCheckBox* box = nullptr;        // the side is on
+    QLineEdit* field = nullptr;      // the string added or deleted
+    QLabel* counter = nullptr;       // the field's size in code page 932 bytes
+    QLabel* unit = nullptr;          // "文字" under the counter
+    QLabel* label = nullptr;         // addition: "追加文字列："; deletion: "文字" after the count
+    QPushButton* history = nullptr;  // opens the history picker under the field
     // The deletion's modes; null on the addition page.
     QRadioButton* byBlanks = nullptr;
     QRadioButton* byCount = nullptr;
