@@ -6,34 +6,6 @@
 namespace hemlet::bench {
 namespace {
 
-// splitmix64: our own generator, because the standard distributions differ
-// between libraries and the corpus must be the same everywhere.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // A number in [0, n).
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>((next() >> 32) * n >> 32); }
-    // A number in [lo, hi].
-    std::size_t between(std::size_t lo, std::size_t hi) { return lo + below(hi - lo + 1); }
-    bool percent(std::size_t p) { return below(100) < p; }
-    template <std::size_t N>
-    std::string_view pick(const std::string_view (&list)[N])
-    {
-        return list[below(N)];
-    }
-
-private:
-    std::uint64_t state_;
-};
-
 constexpr std::size_t kLongLineEvery = 20000;
 constexpr std::size_t kLongLineBytes = 100 * 1024;
 constexpr std::size_t kMaxLineBytes = 200;

@@ -30,29 +30,7 @@
 namespace {
 
 using namespace hemlet;
-
-// splitmix64, as the corpus uses, so the figures are the same everywhere.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>((next() >> 32) * n >> 32); }
-    bool percent(std::size_t p) { return below(100) < p; }
-    template <class List>
-    const auto& pick(const List& list)
-    {
-        return list[below(list.size())];
-    }
-
-private:
-    std::uint64_t state_;
-};
+using bench::Random;
 
 std::vector<std::string> cp932Of(std::initializer_list<const char*> utf8Words)
 {
