@@ -233,6 +233,14 @@ void TMainForm::LoadDocument(const std::string& native)
         refuseTooLarge(shownPath(native));
         return;
     }
+    // A line too long to lay out would take the machine's memory on display.
+    if (const std::int64_t line = TextEditor::lineOverLimit(*bytes, MainEdit->lineLimit())) {
+        ui_.messageBox(this, {u"ファイル %1 には長すぎる行（UTF-8 で %2 バイト）があり、"
+                              u"表示に必要なメモリーが足りないため開けません。"_s.arg(shownPath(native))
+                                  .arg(line),
+                              u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+        return;
+    }
     MainEdit->setBytes(*bytes);
     noteLongLines(*bytes);
     showDocumentPath(native);

@@ -71,6 +71,60 @@ TEST_F(LengthLimit, AFileThatWouldPassTheLimitIsRefusedBeforeLoading)
     }
 }
 
+TEST(LineOverLimit, MeasuresEachLineInUtf8)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::int64_t want;  // the UTF-8 length of the first line past 10, or 0
+    } cases[] = {
+        {"ten ASCII bytes fit", "0123456789\r\nab", 0},
+        {"eleven do not", "ab\r\n0123456789X", 11},
+        {"a broken byte takes four", "\x80\x80\x80", 12},
+        {"three kana take nine: they fit", "\x82\xa0\x82\xa0\x82\xa0", 0},
+        {"four kana take twelve", "\x82\xa0\x82\xa0\x82\xa0\x82\xa0", 12},
+        {"a lone carriage return ends a line", "012345\r012345\r012345", 0},
+        {"a lone line feed ends a line", "012345\n012345", 0},
+        {"the first line past the limit counts", "0123456789AB\n0123456789ABCDEF", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextEditor::lineOverLimit(c.bytes, 10), c.want);
+    }
+}
+
+TEST_F(LengthLimit, AFileWithALineTooLongToLayOutIsRefused)
+{
+    auto& f = makeForm();
+    f.MainEdit->setLineLimit(10);
+    writeBytes(tempPath(u"kept.txt"_s), "kept\r\n");
+    ui.chooseFile(tempPath(u"kept.txt"_s));
+    f.ActionOpen->trigger();
+    const QString path = tempPath(u"long.txt"_s);
+    writeBytes(path, "short\r\n\x80\x80\x80\r\n");
+    ui.clearRecords();
+    ui.chooseFile(path);
+    f.ActionOpen->trigger();
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    const BoxRequest& box = ui.boxes()[0].request;
+    EXPECT_EQ(box.text,
+              u"ファイル %1 には長すぎる行（UTF-8 で 12 バイト）があり、"
+              u"表示に必要なメモリーが足りないため開けません。"_s.arg(path));
+    EXPECT_EQ(box.title, kTitle);
+    EXPECT_EQ(box.icon, BoxIcon::Warning);
+    EXPECT_EQ(box.buttons, BoxButtons::Ok);
+    EXPECT_EQ(text(), "kept\r\n");
+    EXPECT_EQ(f.EditOpeningFileName->text(), tempPath(u"kept.txt"_s));
+
+    // Within the limit it loads.
+    writeBytes(path, "short\r\n\x80\x80\r\n");
+    ui.clearRecords();
+    ui.chooseFile(path);
+    f.ActionOpen->trigger();
+    EXPECT_TRUE(ui.boxes().empty());
+    EXPECT_EQ(text(), "short\r\n\x80\x80\r\n");
+}
+
 TEST_F(LengthLimit, TypingAndPastingPastTheLimitAreRefusedWhole)
 {
     const QString kTyping = u"編集できるのは 10 バイトまでです。\n\nこの入力は取り消しました。"_s;

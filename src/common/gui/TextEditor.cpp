@@ -5,6 +5,8 @@
 #include <QInputMethodEvent>
 #include <Qsci/qscicommandset.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,6 +16,16 @@
 namespace hemlet {
 
 namespace {
+
+// Half of the machine's memory, at 8 bytes of layout for each byte of a line;
+// never below 64 MB of UTF-8.
+std::int64_t defaultLineLimit()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const std::int64_t memory = pages > 0 && pageSize > 0 ? std::int64_t(pages) * pageSize : std::int64_t(8) << 30;
+    return std::max<std::int64_t>(memory / 2 / 8, std::int64_t(64) << 20);
+}
 
 // Keys the main window's commands own; the editor must not take them first.
 // clang-format off
@@ -87,7 +99,7 @@ QString editorFontFamily()
 
 }  // namespace
 
-TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent)
+TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent), lineLimit_(defaultLineLimit())
 {
     // QScintilla's own accessible turns every caret move into a walk over the
     // text from its start (for a character offset); this one maps offsets
@@ -387,6 +399,26 @@ std::int64_t TextEditor::lengthOf(std::string_view cp932Bytes)
 {
     const TextTally::Piece piece = TextTally::pieceOfCp932(cp932Bytes);
     return piece.content + 2 * (piece.returns + piece.feeds - piece.pairs);
+}
+
+std::int64_t TextEditor::lineOverLimit(std::string_view cp932Bytes, std::int64_t limit)
+{
+    const char* p = cp932Bytes.data();
+    const char* const end = p + cp932Bytes.size();
+    while (p < end) {
+        const char* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
+            ++lineEnd;
+        const auto bytes = static_cast<std::int64_t>(lineEnd - p);
+        // A byte becomes at most 4 bytes of UTF-8: only such long lines are measured.
+        if (bytes * 4 > limit) {
+            const auto utf8 = static_cast<std::int64_t>(cp932::utf8Length({p, std::size_t(bytes)}));
+            if (utf8 > limit)
+                return utf8;
+        }
+        p = lineEnd + 1;
+    }
+    return 0;
 }
 
 void TextEditor::forgetUndo() { SendScintilla(SCI_EMPTYUNDOBUFFER); }

@@ -94,6 +94,16 @@ public:
     // True when the text, grown by `added` bytes (as the tally counts them), stays within the limit.
     bool fitsLimit(std::int64_t added) { return tally().bytes() + added <= lengthLimit_; }
 
+    // The most UTF-8 bytes one line of a loaded text may have. The editor lays
+    // out a whole line at once, at about 8 bytes of memory for each byte of it:
+    // by default a line may take half of the machine's memory that way.
+    std::int64_t lineLimit() const { return lineLimit_; }
+    // A smaller limit, for tests.
+    void setLineLimit(std::int64_t limit) { lineLimit_ = limit; }
+    // The UTF-8 length of the first line of the code page 932 bytes (lines end
+    // at CR, LF or CR LF) that passes `limit`; 0 when none does.
+    static std::int64_t lineOverLimit(std::string_view cp932Bytes, std::int64_t limit);
+
     // QScintilla's own change signals (textChanged, linesChanged) stay silent:
     // the editor takes only the notifications that come before a change (see the
     // constructor). These two signals tell every change.
@@ -123,6 +133,7 @@ private:
 
     bool modified_ = false;
     std::int64_t lengthLimit_ = kLengthLimit;
+    std::int64_t lineLimit_;
     // While an input method composes: the modified flag before it began, to put
     // back when the composition is given up (its shown text was never the person's).
     std::optional<bool> modifiedBeforeComposition_;
