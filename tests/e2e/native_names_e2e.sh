@@ -8,12 +8,6 @@ source "$(dirname "$0")/runs_lib.sh"
 sjis=$'sjis\x93\xfa\x96\x7b.txt'   # "sjis日本.txt" in Shift_JIS
 shown="sjis日本.txt"
 
-# Adds the head field's string in front of every line, as in the run tests.
-add_head() {
-  e2e_key ctrl+g
-  runs_wait_titled '^実行確認$'
-  e2e_key Return
-}
 
 # The folder holds exactly the names given (besides the program's own files).
 expect_names() {
@@ -28,13 +22,13 @@ expected:$want"
 printf 'one\r\n' >"$E2E_TMP/$sjis"
 e2e_start "$E2E_TMP/$sjis"
 e2e_type '> '
-add_head
+runs_run_confirmed
 e2e_key ctrl+s
 e2e_expect_bytes "$E2E_TMP/$sjis" '> one\r\n'
 
 # Save As proposes the readable name in the file's folder; taken unchanged, it
 # is the same file, so the program asks before replacing it.
-add_head
+runs_run_confirmed
 e2e_key ctrl+alt+s
 dialog=$(e2e_wait_window '^保存するファイル名を入力して下さい$') || fail "no save dialog"
 sleep 0.5
@@ -66,7 +60,7 @@ printf 'two\r\n' >"$E2E_TMP/$folder/$sjis"
 cd "$E2E_TMP" || fail "no test folder"
 e2e_start "$folder/$sjis"
 e2e_type '> '
-add_head
+runs_run_confirmed
 e2e_key ctrl+s
 e2e_key ctrl+q
 e2e_wait_exit 0

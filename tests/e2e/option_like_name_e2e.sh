@@ -11,12 +11,8 @@ for args in "-reverse" "-- --style"; do
   # shellcheck disable=SC2086 # the arguments are meant to split
   e2e_start $args
   e2e_type '> '
-  e2e_key ctrl+g
-  runs_wait_titled '^実行確認$'
-  e2e_key Return
-  e2e_key ctrl+s
-  e2e_key ctrl+q
-  e2e_wait_exit 0
+  runs_run_confirmed
+  runs_save_and_quit
   e2e_expect_bytes "$E2E_TMP/$name" '> one\r\n'
 done
 echo "ok"

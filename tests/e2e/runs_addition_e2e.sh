@@ -8,11 +8,7 @@ source "$(dirname "$0")/runs_lib.sh"
 printf 'one\r\n\x95\x5c\r\n\r\n' >"$E2E_TMP/notes.txt"
 e2e_start "$E2E_TMP/notes.txt"
 e2e_type '> '
-e2e_key ctrl+g
-runs_wait_titled '^実行確認$'
-e2e_key Return
-e2e_key ctrl+s
-e2e_key ctrl+q
-e2e_wait_exit 0
+runs_run_confirmed
+runs_save_and_quit
 e2e_expect_bytes "$E2E_TMP/notes.txt" '> one\r\n> \x95\x5c\r\n> \r\n'
 echo "ok"

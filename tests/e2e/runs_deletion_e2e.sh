@@ -13,11 +13,7 @@ e2e_key ctrl+alt+d
 xdotool mousemove --window "$E2E_WID" 466 115 click 1
 sleep 0.3
 e2e_type ';'
-e2e_key ctrl+g
-runs_wait_titled '^実行確認$'
-e2e_key Return
-e2e_key ctrl+s
-e2e_key ctrl+q
-e2e_wait_exit 0
+runs_run_confirmed
+runs_save_and_quit
 e2e_expect_bytes "$E2E_TMP/notes.txt" 'one\r\n;two\r\n\r\nthree;\r\n'
 echo "ok"

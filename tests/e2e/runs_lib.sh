@@ -10,3 +10,17 @@ runs_wait_titled() {
   done
   fail "no window titled $1"
 }
+
+# Starts the visible page's run with Ctrl+G and takes the confirmation's default Yes.
+runs_run_confirmed() {
+  e2e_key ctrl+g
+  runs_wait_titled '^実行確認$'
+  e2e_key Return
+}
+
+# Saves with Ctrl+S and ends the program with Ctrl+Q, expecting exit code 0.
+runs_save_and_quit() {
+  e2e_key ctrl+s
+  e2e_key ctrl+q
+  e2e_wait_exit 0
+}
