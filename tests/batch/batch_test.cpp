@@ -1,6 +1,7 @@
 // The built hemlet-batch against the core engines on the same settings.
 #include <gtest/gtest.h>
 
+#include "support/CleanedSignals.h"
 #include "support/FileBytes.h"
 #include "support/LineCount.h"
 
@@ -609,15 +610,7 @@ TEST_F(BatchTest, AFileNameOf240BytesIsRewritten)
 
 TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
 {
-    const struct {
-        const char* name;
-        int signal;
-    } signals[] = {
-        {"SIGINT", SIGINT},
-        {"SIGTERM", SIGTERM},
-        {"SIGHUP", SIGHUP},
-        {"SIGPIPE", SIGPIPE},
-    };
+    const auto& signals = hemlet::test::kCleanedSignals;
     const fs::path output = dir_ / "out.txt";
     for (const auto& s : signals) {
         SCOPED_TRACE(s.name);

@@ -14,6 +14,7 @@
 
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
+#include "support/CleanedSignals.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/Unprivileged.h"
@@ -441,15 +442,7 @@ TEST_F(FileWriterTest, OldBytesThatCannotBePutBackStayInTheNamedCopy)
 
 TEST_F(FileWriterTest, TheCleanedSignalsLeaveTheOldFileAndNoWorkFile)
 {
-    const struct {
-        const char* name;
-        int signal;
-    } signals[] = {
-        {"SIGINT", SIGINT},
-        {"SIGTERM", SIGTERM},
-        {"SIGHUP", SIGHUP},
-        {"SIGPIPE", SIGPIPE},
-    };
+    const auto& signals = hemlet::test::kCleanedSignals;
     for (const auto& s : kScenarios) {
         for (const auto& sig : signals) {
             SCOPED_TRACE(std::string(s.name) + ", " + sig.name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ByteStrings.h"
+
 #include "support/Utf8Of.h"
 
 #include <cstdint>
@@ -432,23 +434,15 @@ TEST(Cp932Boundaries, Table)
 TEST(Cp932Boundaries, AgreesWithForwardWalk)
 {
     const unsigned char alphabet[] = {0x41, 0x5C, 0x40, 0x7F, 0x81, 0x85, 0x9F, 0xA1, 0xE0, 0xFC, 0xFD, 0x0D};
-    const std::size_t n = sizeof alphabet;
-    for (std::size_t length = 1; length <= 5; ++length) {
-        std::size_t combinations = 1;
-        for (std::size_t i = 0; i < length; ++i)
-            combinations *= n;
-        for (std::size_t k = 0; k < combinations; ++k) {
-            std::string bytes;
-            for (std::size_t i = 0, rest = k; i < length; ++i, rest /= n)
-                bytes += static_cast<char>(alphabet[rest % n]);
-            std::vector<bool> starts(length + 1, false);
-            for (std::size_t pos = 0; pos < length; pos += charLengthAt(bytes, pos))
-                starts[pos] = true;
-            starts[length] = true;
-            for (std::size_t offset = 0; offset <= length; ++offset)
-                ASSERT_EQ(isCharBoundary(bytes, offset), starts[offset]) << hex(bytes) << " offset " << offset;
-        }
-    }
+    hemlet::test::forEveryByteString(alphabet, 5, [](const std::string& bytes) {
+        const std::size_t length = bytes.size();
+        std::vector<bool> starts(length + 1, false);
+        for (std::size_t pos = 0; pos < length; pos += charLengthAt(bytes, pos))
+            starts[pos] = true;
+        starts[length] = true;
+        for (std::size_t offset = 0; offset <= length; ++offset)
+            ASSERT_EQ(isCharBoundary(bytes, offset), starts[offset]) << hex(bytes) << " offset " << offset;
+    });
 }
 
 TEST(Cp932Describe, Table)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ByteStrings.h"
+
 #include <string>
 #include <vector>
 
@@ -86,31 +88,23 @@ TEST(Utf8Boundaries, Table)
 TEST(Utf8Boundaries, AgreesWithForwardWalk)
 {
     const unsigned char alphabet[] = {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC3, 0xE0, 0xE3, 0xED, 0xF0, 0xF4, 0xFF};
-    const std::size_t n = sizeof alphabet;
-    for (std::size_t length = 1; length <= 5; ++length) {
-        std::size_t combinations = 1;
-        for (std::size_t i = 0; i < length; ++i)
-            combinations *= n;
-        for (std::size_t k = 0; k < combinations; ++k) {
-            std::string bytes;
-            for (std::size_t i = 0, rest = k; i < length; ++i, rest /= n)
-                bytes += static_cast<char>(alphabet[rest % n]);
-            std::vector<bool> starts(length + 1, false);
-            bool valid = true;
-            for (std::size_t pos = 0; pos < length;) {
-                starts[pos] = true;
-                const Sequence s = sequenceAt(bytes, pos);
-                valid = valid && s.form == Form::Valid;
-                ASSERT_GE(s.length, 1u);
-                pos += s.length;
-            }
-            starts[length] = true;
-            for (std::size_t offset = 0; offset <= length; ++offset)
-                ASSERT_EQ(isCharBoundary(bytes, offset), starts[offset])
-                    << testing::PrintToString(bytes) << " offset " << offset;
-            ASSERT_EQ(firstInvalid(bytes) == std::string_view::npos, valid) << testing::PrintToString(bytes);
+    hemlet::test::forEveryByteString(alphabet, 5, [](const std::string& bytes) {
+        const std::size_t length = bytes.size();
+        std::vector<bool> starts(length + 1, false);
+        bool valid = true;
+        for (std::size_t pos = 0; pos < length;) {
+            starts[pos] = true;
+            const Sequence s = sequenceAt(bytes, pos);
+            valid = valid && s.form == Form::Valid;
+            ASSERT_GE(s.length, 1u);
+            pos += s.length;
         }
-    }
+        starts[length] = true;
+        for (std::size_t offset = 0; offset <= length; ++offset)
+            ASSERT_EQ(isCharBoundary(bytes, offset), starts[offset])
+                << testing::PrintToString(bytes) << " offset " << offset;
+        ASSERT_EQ(firstInvalid(bytes) == std::string_view::npos, valid) << testing::PrintToString(bytes);
+    });
 }
 
 TEST(Utf8FirstInvalid, FindsTheFirstBadUnitPastLongAscii)
