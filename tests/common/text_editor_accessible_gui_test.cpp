@@ -91,6 +91,25 @@ TEST(TextEditorAccessible, OffsetsAreUtf16UnitsBothWaysAndFollowEdits)
     EXPECT_EQ(e.text->text(0, e.text->characterCount()), QString::fromStdString(now));
 }
 
+// Qt makes the interface for any widget given an accessible name, with or
+// without a screen reader; the line index costs every edit a count of its
+// characters (it doubled a large load's time), so it waits for the first question.
+TEST(TextEditorAccessible, KeepsNoCharacterIndexUntilAskedForAnOffset)
+{
+    TextEditor editor;
+    editor.setAccessibleName(u"editor"_s);
+    ASSERT_NE(dynamic_cast<TextEditorAccessible*>(QAccessible::queryAccessibleInterface(&editor)), nullptr);
+    editor.SendScintilla(Sci::SCI_SETTEXT, kText.c_str());
+    EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX), Sci::SC_LINECHARACTERINDEX_NONE);
+
+    const long emojiLine = 3;
+    const long lineStart = editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(emojiLine));
+    const long afterEmoji = lineStart + 5;
+    const int expected = int(QString::fromStdString(kText.substr(0, std::size_t(afterEmoji))).size());
+    EXPECT_EQ(TextEditorAccessible::offsetOf(editor, afterEmoji), expected);
+    EXPECT_NE(editor.SendScintilla(Sci::SCI_GETLINECHARACTERINDEX) & Sci::SC_LINECHARACTERINDEX_UTF16, 0);
+}
+
 TEST(TextEditorAccessible, ReadsTheTextAroundTheCaret)
 {
     Editor e(kText);

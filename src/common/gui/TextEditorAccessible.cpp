@@ -42,10 +42,9 @@ QString textBetween(const TextEditor& editor, qint64 from, qint64 to)
 
 }  // namespace
 
-TextEditorAccessible::TextEditorAccessible(TextEditor* editor) : QAccessibleWidget(editor, QAccessible::EditableText)
-{
-    ensureIndex(*editor);
-}
+// The index is not asked for here: Qt makes this interface for every widget
+// whose accessible name is set, with or without assistive technology.
+TextEditorAccessible::TextEditorAccessible(TextEditor* editor) : QAccessibleWidget(editor, QAccessible::EditableText) {}
 
 QAccessibleInterface* TextEditorAccessible::factory(const QString& className, QObject* object)
 {
