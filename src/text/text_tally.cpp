@@ -34,7 +34,7 @@ TextTally::Piece TextTally::pieceOfCp932(std::string_view bytes)
     return piece;
 }
 
-TextTally::Piece TextTally::pieceOfUtf8(std::string_view utf8)
+TextTally::Piece TextTally::pieceOfUtf8(std::string_view utf8, std::optional<cp932::Unencodable>* unencodable)
 {
     Piece piece;
     if (utf8.empty())
@@ -42,7 +42,7 @@ TextTally::Piece TextTally::pieceOfUtf8(std::string_view utf8)
     piece.returns = static_cast<std::int64_t>(std::count(utf8.begin(), utf8.end(), '\r'));
     piece.feeds = static_cast<std::int64_t>(std::count(utf8.begin(), utf8.end(), '\n'));
     piece.pairs = piece.returns == 0 ? 0 : countPairs(utf8);
-    piece.content = static_cast<std::int64_t>(cp932::byteLength(utf8)) - piece.returns - piece.feeds;
+    piece.content = static_cast<std::int64_t>(cp932::byteLength(utf8, unencodable)) - piece.returns - piece.feeds;
     piece.first = static_cast<unsigned char>(utf8.front());
     piece.last = static_cast<unsigned char>(utf8.back());
     return piece;
@@ -64,9 +64,10 @@ void TextTally::inserted(int before, const Piece& piece, int after)
         openLastLine_ = !isBreak(piece.last);
 }
 
-void TextTally::deleted(int before, std::string_view utf8, int after)
+void TextTally::deleted(int before, std::string_view utf8, int after) { deleted(before, pieceOfUtf8(utf8), after); }
+
+void TextTally::deleted(int before, const Piece& piece, int after)
 {
-    const Piece piece = pieceOfUtf8(utf8);
     change(before, piece, after, -1);
     if (piece.last != kNoByte && after == kNoByte)
         openLastLine_ = before != kNoByte && !isBreak(before);

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "text/cp932.h"
 
 namespace hemlet {
 
@@ -25,7 +28,8 @@ public:
         int first = kNoByte;
         int last = kNoByte;
     };
-    static Piece pieceOfUtf8(std::string_view utf8);
+    // A character code page 932 cannot hold counts 1 and, the first one, goes to *unencodable.
+    static Piece pieceOfUtf8(std::string_view utf8, std::optional<cp932::Unencodable>* unencodable = nullptr);
     // The same from the piece's code page 932 bytes, without decoding anything
     // (CR and LF are never part of a double-byte character).
     static Piece pieceOfCp932(std::string_view bytes);
@@ -39,6 +43,7 @@ public:
     void inserted(int before, const Piece& piece, int after);
     // utf8, still between the bytes before and after it, is about to go.
     void deleted(int before, std::string_view utf8, int after);
+    void deleted(int before, const Piece& piece, int after);
 
     // Code page 932 bytes; each line break (CR LF, a lone CR, a lone LF) counts
     // 2, and a character code page 932 cannot hold counts 1 (as cp932::byteLength).

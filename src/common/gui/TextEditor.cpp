@@ -209,14 +209,17 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent), lineLimit_(defa
                 } else if (type & SC_MOD_BEFOREDELETE) {
                     modified_ = true;
                     const std::string_view piece = range(position, length);
-                    // Kept until the edit is over, for an insertion refused after it.
-                    if (length <= kKeptDeletion && !countedPiece_)
+                    // Kept until the edit is over, for an insertion refused
+                    // after it; the program's own edits are never refused.
+                    if (length <= kKeptDeletion && !countedPiece_ && !countedDeletion_)
                         deletedBefore_ = Deletion{position, std::string(piece)};
                     else
                         deletedBefore_.reset();
                     // All of it going leaves nothing to count: no need to read it.
                     if (position == 0 && length == SendScintilla(SCI_GETLENGTH))
                         tally_ = TextTally();
+                    else if (countedDeletion_)
+                        tally_.deleted(byteAt(position - 1), *countedDeletion_, byteAt(position + length));
                     else
                         tally_.deleted(byteAt(position - 1), piece, byteAt(position + length));
                     emit textModified(position, piece, false);
@@ -247,7 +250,11 @@ void TextEditor::setBytes(std::string_view bytes)
     // Pieces end after a line feed, which is never part of a character's bytes,
     // so they decode as the whole text would.
     constexpr std::size_t kPiece = std::size_t(4) << 20;
-    reserveUtf8(cp932::utf8Length(bytes));
+    // A little room beyond the text lets a run that adds to its lines grow it
+    // in place: growing later copies the whole buffer into a new one.
+    const std::size_t length = cp932::utf8Length(bytes);
+    reserveUtf8(length + length / 32);
+    mayHoldUnencodable_ = false;
     std::string piece;
     while (!bytes.empty()) {
         std::size_t cut = bytes.size();
@@ -313,21 +320,17 @@ TextEditor::TakenLines TextEditor::takeLines(long first, long last) const
     return lines;
 }
 
-// Only the lines that differ go back, in pieces of whole lines, so that
-// neither a UTF-8 copy of the whole result nor the copy the editor makes of
-// each insertion for its accessibility events grows as large as the text.
-// The pieces go in last first, all at the same place: the editor counts the
-// characters before every insertion.
-void TextEditor::putLinesBack(TakenLines& lines, std::string_view changed, std::size_t pieceBytes)
+TextEditor::ChangedLines TextEditor::changedLines(const TakenLines& lines, std::string_view changed) const
 {
     const std::string_view old = lines.bytes;
     const std::string_view now = changed;
-    std::size_t prefix = commonPrefix(old, now);
-    while (!startsLine(old, prefix))
-        --prefix;
-    std::size_t suffix = commonSuffix(old, now, std::min(old.size(), now.size()) - prefix);
-    while (suffix > 0 && !(startsLine(old, old.size() - suffix) && startsLine(now, now.size() - suffix)))
-        --suffix;
+    ChangedLines span;
+    span.prefix = commonPrefix(old, now);
+    while (!startsLine(old, span.prefix))
+        --span.prefix;
+    span.suffix = commonSuffix(old, now, std::min(old.size(), now.size()) - span.prefix);
+    while (span.suffix > 0 && !(startsLine(old, old.size() - span.suffix) && startsLine(now, now.size() - span.suffix)))
+        --span.suffix;
     // Lines are the same on both sides of the codec, their bytes need not be:
     // a line start of the taken bytes is found in the editor by its number.
     const auto editorPosition = [&](std::size_t lineStart) -> qint64 {
@@ -338,10 +341,22 @@ void TextEditor::putLinesBack(TakenLines& lines, std::string_view changed, std::
         const long index = lines.firstIndex + long(std::count(old.begin(), old.begin() + lineStart, '\n'));
         return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
     };
-    const qint64 from = editorPosition(prefix);
-    const qint64 to = editorPosition(old.size() - suffix);
-    const std::size_t grown = now.size() > old.size() ? now.size() - old.size() : 0;
-    std::string_view rest = now.substr(prefix, now.size() - prefix - suffix);
+    span.from = editorPosition(span.prefix);
+    span.to = editorPosition(old.size() - span.suffix);
+    return span;
+}
+
+// Only the lines that differ go back, in pieces of whole lines, so that
+// neither a UTF-8 copy of the whole result nor the copy the editor makes of
+// each insertion for its accessibility events grows as large as the text.
+// The pieces go in last first, all at the same place: the editor counts the
+// characters before every insertion.
+void TextEditor::putLinesBack(TakenLines& lines, std::string_view changed, std::size_t pieceBytes)
+{
+    const std::string_view now = changed;
+    const ChangedLines span = changedLines(lines, now);
+    const std::size_t grown = now.size() > lines.bytes.size() ? now.size() - lines.bytes.size() : 0;
+    std::string_view rest = now.substr(span.prefix, now.size() - span.prefix - span.suffix);
 
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     // Freed, as the editor grows next (assigning an empty string would keep the buffer).
@@ -351,9 +366,9 @@ void TextEditor::putLinesBack(TakenLines& lines, std::string_view changed, std::
     // size is estimated (the old lines' UTF-8 and what the run added, at the
     // usual 3 bytes of UTF-8 for 2 of code page 932) rather than counted, which
     // would read them all once more; if short, the editor grows by itself.
-    replaceUtf8(from, to, "");
+    replaceUtf8(span.from, span.to, "");
     const long length = SendScintilla(SCI_GETLENGTH);
-    reserveUtf8(std::size_t(length) + std::size_t(to - from) + grown / 2 * 3);
+    reserveUtf8(std::size_t(length) + std::size_t(span.to - span.from) + grown / 2 * 3);
     std::string utf8;
     while (!rest.empty()) {
         std::size_t cut = 0;
@@ -364,12 +379,86 @@ void TextEditor::putLinesBack(TakenLines& lines, std::string_view changed, std::
         }
         utf8.clear();
         cp932::appendUtf8(rest.substr(cut), utf8);
-        insertUtf8(from, utf8, rest.substr(cut));
+        insertUtf8(span.from, utf8, rest.substr(cut));
         rest = rest.substr(0, cut);
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     // No older edit may be undone into the changed text either.
     forgetUndo();
+}
+
+qint64 TextEditor::lineStartPosition(long index) const
+{
+    if (index >= lineCountOfText())
+        return SendScintilla(SCI_GETLENGTH);
+    return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
+}
+
+void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLines& into) const
+{
+    const long lineCount = lineCountOfText();
+    const qint64 length = SendScintilla(SCI_GETLENGTH);
+    into.firstIndex = std::clamp(first - 1, 0L, long(lineCount));
+    into.from = lineStartPosition(into.firstIndex);
+    into.to = std::max(into.from, last >= lineCount ? length : lineStartPosition(last));
+    if (into.to - into.from > qint64(maxBytes)) {
+        // The line holding the window's last byte is its last line.
+        const long line = SendScintilla(SCI_LINEFROMPOSITION,
+                                        static_cast<unsigned long>(into.from + qint64(std::max<std::size_t>(maxBytes, 1)) - 1));
+        into.to = std::min(into.to, lineStartPosition(line + 1));
+    }
+    into.atTextEnd = into.to == length;
+    const int before = byteAt(into.from - 1);
+    into.openBefore = into.from == 0 || before == '\n' || before == '\r';
+    const long caretPosition = SendScintilla(SCI_GETCURRENTPOS);
+    into.caretIndex = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caretPosition));
+
+    // Read through a range pointer: the whole buffer's pointer would move the
+    // editor's gap to the text's end at every window.
+    into.unencodable = cp932::fromUtf8(range(into.from, into.to - into.from), into.bytes);
+    into.mended = false;
+    if (into.unencodable) {
+        into.unencodable->index += std::size_t(into.from);
+        return;
+    }
+    const std::size_t size = into.bytes.size();
+    breakLoneCarriageReturns(into.bytes);
+    into.mended = into.bytes.size() != size;
+}
+
+void TextEditor::putWindowBack(const TakenLines& window, std::string_view changed)
+{
+    const ChangedLines span = changedLines(window, changed);
+    const std::string_view old = std::string_view(window.bytes).substr(span.prefix, window.bytes.size() - span.prefix - span.suffix);
+    const std::string_view now = changed.substr(span.prefix, changed.size() - span.prefix - span.suffix);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    if (span.to > span.from) {
+        // The old lines' count comes from their bytes at hand, unless a mended
+        // break makes those differ from what the editor holds.
+        if (!window.mended)
+            countedDeletion_ = TextTally::pieceOfCp932(old);
+        replaceUtf8(span.from, span.to, "");
+        countedDeletion_.reset();
+    }
+    windowUtf8_.clear();
+    cp932::appendUtf8(now, windowUtf8_);
+    insertUtf8(span.from, windowUtf8_, now);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    forgetUndo();
+}
+
+std::optional<cp932::Unencodable> TextEditor::unencodableIn(qint64 from, qint64 to)
+{
+    settleInsertion();
+    if (!mayHoldUnencodable_ || to <= from)
+        return std::nullopt;
+    std::optional<cp932::Unencodable> first;
+    cp932::byteLength(range(from, to - from), &first);
+    if (first)
+        first->index += std::size_t(from);
+    else if (from == 0 && to == SendScintilla(SCI_GETLENGTH))
+        mayHoldUnencodable_ = false;
+    return first;
 }
 
 std::string_view TextEditor::utf8() const
@@ -444,10 +533,13 @@ void TextEditor::settleInsertion()
     pendingInsertion_.reset();
     const auto [position, length, counted] = insertion;
     const std::string_view piece = range(position, length);
-    if (counted)
+    if (counted) {
         tally_.inserted(byteAt(position - 1), *counted, byteAt(position + length));
-    else
-        tally_.inserted(byteAt(position - 1), piece, byteAt(position + length));
+    } else {
+        std::optional<cp932::Unencodable> unencodable;
+        tally_.inserted(byteAt(position - 1), TextTally::pieceOfUtf8(piece, &unencodable), byteAt(position + length));
+        mayHoldUnencodable_ |= unencodable.has_value();
+    }
     emit textModified(position, piece, true);
 }
 

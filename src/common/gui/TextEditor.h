@@ -47,6 +47,7 @@ public:
         bool atTextEnd = true;   // nothing follows the lines
         bool openBefore = true;  // the text before them is empty or ends with a break
         long caretIndex = -1;    // the caret's line
+        bool mended = false;     // a lone CR was made CR LF: bytes hold more breaks than the editor
         // The first character code page 932 cannot hold; bytes are then incomplete.
         std::optional<cp932::Unencodable> unencodable;
     };
@@ -57,6 +58,22 @@ public:
     // `pieceBytes` each. Not undoable; lines.bytes is released.
     static constexpr std::size_t kPutBackPiece = std::size_t(8) << 20;
     void putLinesBack(TakenLines& lines, std::string_view changed, std::size_t pieceBytes = kPutBackPiece);
+
+    // A run that goes through a long text a few megabytes at a time takes
+    // each window's lines into the same buffers and puts them back where they
+    // differ, with no room made beforehand (the editor grows by itself, and
+    // rarely: a load leaves some room). The window ends at line `last`, or
+    // sooner, after the first line that reaches `maxBytes` of UTF-8 from its
+    // start; `into.to` tells where. Not undoable.
+    void takeWindow(long first, long last, std::size_t maxBytes, TakenLines& into) const;
+    void putWindowBack(const TakenLines& window, std::string_view changed);
+
+    // The first character code page 932 cannot hold between two editor
+    // positions, its index an editor position. Loaded and program-made text
+    // holds none, so only what was typed or pasted since is read.
+    std::optional<cp932::Unencodable> unencodableIn(qint64 from, qint64 to);
+    // Where the line of an index starts; the text's end for an index past its lines.
+    qint64 lineStartPosition(long index) const;
 
     // The editor's own UTF-8 buffer, valid until the next change.
     std::string_view utf8() const;
@@ -128,6 +145,15 @@ private:
     // Counts (and reports) the last insertion, now that its text is in the buffer.
     void settleInsertion();
     std::string_view range(qint64 position, qint64 length) const;
+    // The editor positions of the lines that differ between taken lines and
+    // their changed bytes; prefix and suffix are the bytes both share at each end.
+    struct ChangedLines {
+        std::size_t prefix = 0;
+        std::size_t suffix = 0;
+        qint64 from = 0;
+        qint64 to = 0;
+    };
+    ChangedLines changedLines(const TakenLines& lines, std::string_view changed) const;
     // The byte at an editor position, or TextTally::kNoByte outside the text.
     int byteAt(qint64 position) const;
 
@@ -145,6 +171,12 @@ private:
     };
     std::optional<Insertion> pendingInsertion_;
     std::optional<TextTally::Piece> countedPiece_;
+    // A deletion the program counted from the bytes it had at hand.
+    std::optional<TextTally::Piece> countedDeletion_;
+    // Typing or pasting may have brought in a character code page 932 cannot hold.
+    bool mayHoldUnencodable_ = false;
+    // The buffer a window's lines go back in through, kept between windows.
+    std::string windowUtf8_;
     // The last deletion of the edit under way, when small enough to keep: an
     // insertion refused in its place (typing over a selection) puts it back.
     static constexpr qint64 kKeptDeletion = qint64(16) << 20;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "processing/core/runs.h"
+#include "common/gui/ErrorBox.h"
 #include "processing/gui/ProgressUnit.h"
 #include "settings/core/number_rule.h"
 #include "text/cp932.h"
@@ -36,11 +36,31 @@ private:
     TProgressForm& form_;
 };
 
+// A pass that deletes lines goes through its windows with line indexes as
+// they were when it began; the dialog is told them as the text now stands.
+class ShiftedProgress final : public ProgressSink {
+public:
+    ShiftedProgress(ProgressSink& sink, long shift) : sink_(sink), shift_(shift) {}
+    void step(long index) override { sink_.step(index - shift_); }
+    bool abortRequested() override { return sink_.abortRequested(); }
+
+private:
+    ProgressSink& sink_;
+    long shift_;
+};
+
 QString unencodableText(const QString& where, char32_t c)
 {
     const QString code = QString::fromStdString(cp932::describeCodePoint(c));
     const QString shown = QChar::isPrint(c) ? u"「%1」(%2)"_s.arg(QString::fromUcs4(&c, 1), code) : u"(%1)"_s.arg(code);
     return where + u"、Shift-JIS で表せない文字"_s + shown + u" があります。\nこの文字を除いてから実行して下さい。"_s;
+}
+
+// "12 行目の 3 文字目に": where in the text a character stands.
+QString placeOf(const TextEditor& editor, const cp932::Unencodable& bad)
+{
+    const TextEditor::LineColumn at = editor.lineAndColumn(qint64(bad.index));
+    return u"%1 行目の %2 文字目に"_s.arg(at.line + 1).arg(at.column + 1);
 }
 
 void warnUnencodable(Ui& ui, QWidget* owner, const QString& where, char32_t c)
@@ -69,6 +89,13 @@ bool encodeSideStrings(Ui& ui, QWidget* owner, std::span<SettingSide, 2> sides, 
         texts[i] = std::move(bytes);
     }
     return true;
+}
+
+// The caret's line index as the editor counts lines.
+long caretIndex(const TextEditor& editor)
+{
+    const long position = editor.SendScintilla(Sci::SCI_GETCURRENTPOS);
+    return editor.SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
 }
 
 RangeKind rangeKindOf(const RangeButtons& range)
@@ -171,10 +198,7 @@ void RunCommands::ActionDoAddsExecute()
 
     std::string texts[2];
     LineRange range;
-    if (!encodeSideStrings(ui_, owner_, sides, texts))
-        return;
-    auto lines = takeRangeLines(pages_.addRange, range);
-    if (!lines)
+    if (!encodeSideStrings(ui_, owner_, sides, texts) || !takeRange(pages_.addRange, range))
         return;
 
     QStringList clauses;
@@ -185,15 +209,29 @@ void RunCommands::ActionDoAddsExecute()
         return;
 
     RunAddition(range.first, range.last, pages_.cbAddWithoutEmpty->isChecked(),
-                pages_.cbWithoutAlreadyAdded->isChecked(), texts[0], texts[1], std::move(*lines));
+                pages_.cbWithoutAlreadyAdded->isChecked(), texts[0], texts[1]);
 }
 
 void RunCommands::RunAddition(long first, long last, bool withoutEmpty, bool withoutAlreadyAdded,
-                              const std::string& head, const std::string& end, TextEditor::TakenLines&& lines)
+                              const std::string& head, const std::string& end)
 {
     const AdditionSettings settings{head, end, withoutEmpty, withoutAlreadyAdded};
-    runLines(lines, last, u"A"_s, [&](const LineSlice& slice, std::string& out, ProgressSink* progress) {
-        return runAddition(slice, {first, last}, settings, out, progress);
+    const LineRange range{first, last};
+    const auto engine = [&](const LineSlice& slice, std::string& out, ProgressSink* progress) {
+        return runAddition(slice, range, settings, out, progress);
+    };
+    // At most every line of the range, and a new one past the text's end,
+    // takes both strings: within the length limit that way, no window can pass it.
+    const long lines = std::max(0L, std::min(last, long(editor_.lineCountOfText()) + 1) - std::max(first, 1L) + 1);
+    const bool fits = editor_.fitsLimit(std::int64_t(lines) * std::int64_t(head.size() + end.size()));
+    runPasses(last, u"A"_s, [&](ProgressSink* progress) {
+        Passes passes;
+        passes.caretIndexAfter = caretIndex(editor_);
+        if (fits)
+            sweep(range, passes.caretIndexAfter, progress, passes, engine);
+        else
+            runWhole(range, progress, passes, engine);
+        return passes;
     });
 }
 
@@ -223,10 +261,7 @@ void RunCommands::ActionDoDelsExecute()
     // A count is digits or nothing usable; only a string in use can hold a
     // character code page 932 cannot.
     LineRange range;
-    if (!encodeSideStrings(ui_, owner_, sides, texts))
-        return;
-    auto lines = takeRangeLines(pages_.delRange, range);
-    if (!lines)
+    if (!encodeSideStrings(ui_, owner_, sides, texts) || !takeRange(pages_.delRange, range))
         return;
 
     QStringList clauses;
@@ -238,16 +273,35 @@ void RunCommands::ActionDoDelsExecute()
     if (!goesOnDespiteUtf8(false) || !confirmed(ui_, owner_, clauses))
         return;
 
-    RunDeletion(range.first, range.last, pages_.cbDelEmptyLine->isChecked(), texts[0], texts[1], std::move(*lines));
+    RunDeletion(range.first, range.last, pages_.cbDelEmptyLine->isChecked(), texts[0], texts[1]);
 }
 
 void RunCommands::RunDeletion(long first, long last, bool deleteEmptyLines, const std::string& headText,
-                              const std::string& endText, TextEditor::TakenLines&& lines)
+                              const std::string& endText)
 {
     const std::string texts[2] = {headText, endText};
     const DeletionSettings settings = deletionSettingsOf(pages_, texts, deleteEmptyLines);
-    runLines(lines, last, u"D"_s, [&](const LineSlice& slice, std::string& out, ProgressSink* progress) {
-        return runDeletion(slice, {first, last}, settings, out, progress);
+    const LineRange range{first, last};
+    // The two passes go through the text one after the other, as the engine
+    // runs them on a whole text: a stop in the first deletes no empty line.
+    DeletionSettings heads = settings;
+    heads.emptyLines = false;
+    DeletionSettings empties = settings;
+    empties.head = empties.end = false;
+    runPasses(last, u"D"_s, [&](ProgressSink* progress) {
+        Passes passes;
+        passes.caretIndexAfter = caretIndex(editor_);
+        if (heads.head || heads.end)
+            sweep(range, passes.caretIndexAfter, progress, passes,
+                  [&](const LineSlice& slice, std::string& out, ProgressSink* sink) {
+                      return runDeletion(slice, range, heads, out, sink);
+                  });
+        if (empties.emptyLines && !passes.aborted)
+            sweep(range, passes.caretIndexAfter, progress, passes,
+                  [&](const LineSlice& slice, std::string& out, ProgressSink* sink) {
+                      return runDeletion(slice, range, empties, out, sink);
+                  });
+        return passes;
     });
 }
 
@@ -268,20 +322,20 @@ bool RunCommands::goesOnDespiteUtf8(bool adds)
     return true;
 }
 
-std::optional<TextEditor::TakenLines> RunCommands::takeRangeLines(const RangeButtons& buttons, LineRange& range)
+bool RunCommands::takeRange(const RangeButtons& buttons, LineRange& range)
 {
     range = rangeFor(rangeKindOf(buttons), editor_.lineCountOfText(), caretLine_());
-    TextEditor::TakenLines lines = editor_.takeLines(range.first, range.last);
-    if (const auto bad = lines.unencodable) {
-        const TextEditor::LineColumn at = editor_.lineAndColumn(qint64(bad->index));
-        warnUnencodable(ui_, owner_, u"%1 行目の %2 文字目に"_s.arg(at.line + 1).arg(at.column + 1), bad->codePoint);
-        return std::nullopt;
+    const long lineCount = editor_.lineCountOfText();
+    const qint64 from = editor_.lineStartPosition(std::clamp(range.first - 1, 0L, lineCount));
+    const qint64 to = editor_.lineStartPosition(std::min(range.last, lineCount));
+    if (const auto bad = editor_.unencodableIn(from, std::max(from, to))) {
+        warnUnencodable(ui_, owner_, placeOf(editor_, *bad), bad->codePoint);
+        return false;
     }
-    return lines;
+    return true;
 }
 
-template <class Engine>
-void RunCommands::runLines(TextEditor::TakenLines& lines, long last, const QString& kind, Engine&& engine)
+void RunCommands::runPasses(long last, const QString& kind, const std::function<Passes(ProgressSink*)>& passes)
 {
     TProgressForm* const progress = progress_;
     // Until the dialog is gone the window takes no input (the dialog is modal
@@ -304,36 +358,89 @@ void RunCommands::runLines(TextEditor::TakenLines& lines, long last, const QStri
     std::optional<DialogProgress> sink;
     if (progress)
         sink.emplace(*progress);
-    std::string out;
-    const RunOutcome outcome = engine(sliceOf(lines), out, sink ? &*sink : nullptr);
-    // A result that would pass the length limit is not put back: the text
-    // stays as it was. Runs add to lines and drop lines but leave the kind of
-    // each break, so the bytes' difference is the text's growth.
-    if (outcome.changed && !editor_.fitsLimit(std::int64_t(out.size()) - std::int64_t(lines.bytes.size()))) {
-        if (progress)
-            progress->progressEnd();
-        ui_.messageBox(
-            owner_, {u"実行すると編集できる %1 バイトを超えるため、実行を取り消しました。"_s.arg(editor_.lengthLimit()),
-                     u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+    const Passes done = passes(sink ? &*sink : nullptr);
+    if (done.refused)
         return;
-    }
-    if (outcome.changed) {
-        // A run is not undoable.
-        editor_.putLinesBack(lines, out);
+    if (done.changed) {
         // The caret stays on its line (the one that took its place when it was deleted).
         const long lastLine = editor_.SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
-        const long caretLine = std::clamp(outcome.caretIndexAfter, 0L, lastLine);
+        const long caretLine = std::clamp(done.caretIndexAfter, 0L, lastLine);
         editor_.SendScintilla(Sci::SCI_SETEMPTYSELECTION,
                               editor_.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(caretLine)));
     }
     // A line replaced by the same bytes counts as a change, as the line view has it.
-    if (outcome.touched)
+    if (done.touched)
         editor_.setDocumentModified(true);
 
     if (progress)
         progress->progressEnd();
     inProgress_ = false;
     finished_(kind);
+}
+
+template <class Engine>
+void RunCommands::sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes, Engine&& engine)
+{
+    TextEditor::TakenLines window;
+    std::string out;
+    long next = range.first;  // the number (from 1) of the next window's first line, as the text now stands
+    long deleted = 0;         // lines the pass has deleted so far
+    for (;;) {
+        editor_.takeWindow(next, range.last - deleted, windowBytes_, window);
+        // The range was read for such characters before the run began.
+        if (const auto bad = window.unencodable)
+            throw HemletError(unencodableText(placeOf(editor_, *bad), bad->codePoint));
+        LineSlice slice = sliceOf(window);
+        slice.firstIndex = window.firstIndex + deleted;
+        slice.caretIndex = caretIndex;
+        std::optional<ShiftedProgress> shifted;
+        if (progress)
+            shifted.emplace(*progress, deleted);
+        out.clear();
+        const RunOutcome outcome = engine(slice, out, shifted ? &*shifted : nullptr);
+        if (outcome.changed) {
+            editor_.putWindowBack(window, out);
+            passes.changed = true;
+        }
+        passes.touched |= outcome.touched;
+        passes.caretIndexAfter -= caretIndex - outcome.caretIndexAfter;
+        deleted += outcome.linesDeleted;
+        if (outcome.aborted) {
+            passes.aborted = true;
+            return;
+        }
+        if (outcome.rangeDone || window.atTextEnd || outcome.nextIndex <= slice.firstIndex)
+            return;
+        next = outcome.nextIndex - deleted + 1;
+    }
+}
+
+template <class Engine>
+void RunCommands::runWhole(LineRange range, ProgressSink* progress, Passes& passes, Engine&& engine)
+{
+    TextEditor::TakenLines lines = editor_.takeLines(range.first, range.last);
+    if (const auto bad = lines.unencodable)
+        throw HemletError(unencodableText(placeOf(editor_, *bad), bad->codePoint));
+    std::string out;
+    const RunOutcome outcome = engine(sliceOf(lines), out, progress);
+    passes.aborted = outcome.aborted;
+    // A result that would pass the length limit is not put back: the text
+    // stays as it was. Runs add to lines and drop lines but leave the kind of
+    // each break, so the bytes' difference is the text's growth.
+    if (outcome.changed && !editor_.fitsLimit(std::int64_t(out.size()) - std::int64_t(lines.bytes.size()))) {
+        if (progress_)
+            progress_->progressEnd();
+        ui_.messageBox(
+            owner_, {u"実行すると編集できる %1 バイトを超えるため、実行を取り消しました。"_s.arg(editor_.lengthLimit()),
+                     u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+        passes.refused = true;
+        return;
+    }
+    if (outcome.changed)
+        editor_.putLinesBack(lines, out);
+    passes.changed = outcome.changed;
+    passes.touched = outcome.touched;
+    passes.caretIndexAfter = outcome.caretIndexAfter;
 }
 
 }  // namespace hemlet

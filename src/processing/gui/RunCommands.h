@@ -1,8 +1,9 @@
 // The addition and deletion runs of the main window: validation, confirmation
 // and range in the commands; the line loops in RunAddition and RunDeletion.
-// The lines of the range leave the editor once as code page 932 bytes, go
-// through the core engines, and come back when the loop ends: replacing lines
-// one by one through the editor would take minutes on a long text.
+// The lines of the range leave the editor a few megabytes at a time as code
+// page 932 bytes, go through the core engines, and come back where they
+// changed: replacing lines one by one through the editor would take minutes on
+// a long text, and taking the whole text at once would hold it twice more.
 #pragma once
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include "common/gui/TextEditor.h"
 #include "common/gui/Ui.h"
 #include "processing/core/run_range.h"
+#include "processing/core/runs.h"
 #include "settings/gui/SettingPages.h"
 
 class QWidget;
@@ -40,25 +42,45 @@ public:
 
     // The line loops over the lines first to last (line numbers from 1, last
     // also the progress maximum): the progress dialog, the changed lines back
-    // into the editor once the loop ends, then `finished`. Strings are code
-    // page 932 bytes; `lines` are the range's lines the command took.
+    // into the editor, then `finished`. Strings are code page 932 bytes.
     void RunAddition(long first, long last, bool withoutEmpty, bool withoutAlreadyAdded, const std::string& head,
-                     const std::string& end, TextEditor::TakenLines&& lines);
+                     const std::string& end);
     void RunDeletion(long first, long last, bool deleteEmptyLines, const std::string& headText,
-                     const std::string& endText, TextEditor::TakenLines&& lines);
+                     const std::string& endText);
+
+    // A long text goes through the engines a window of about this many bytes
+    // of UTF-8 at a time; tests make it small.
+    static constexpr std::size_t kWindowBytes = std::size_t(4) << 20;
+    void setWindowBytes(std::size_t bytes) { windowBytes_ = bytes; }
 
 private:
-    // The lines of the range the buttons and the caret give (set into
-    // `range`) out of the editor; nothing, after saying which character code
-    // page 932 cannot hold, when a line of them has one.
-    std::optional<TextEditor::TakenLines> takeRangeLines(const RangeButtons& buttons, LineRange& range);
+    // The range the buttons and the caret give, into `range`; false, after
+    // saying which character code page 932 cannot hold, when a line of it has one.
+    bool takeRange(const RangeButtons& buttons, LineRange& range);
     // True when the run may go on: the text does not look like UTF-8, or the
     // person says to go on all the same (`adds`: the addition run asks).
     bool goesOnDespiteUtf8(bool adds);
-    // Runs engine(slice, out, progress) over the lines through the progress
-    // dialog (maximum: last) and puts the result back.
+
+    // What the passes of a run did.
+    struct Passes {
+        bool changed = false;
+        bool touched = false;
+        bool aborted = false;
+        bool refused = false;  // the result would pass the length limit: nothing went back
+        long caretIndexAfter = -1;
+    };
+    // Runs the passes through the progress dialog (maximum: last), puts the
+    // caret back on its line and sets the modified flag; then `finished`.
+    void runPasses(long last, const QString& kind, const std::function<Passes(ProgressSink*)>& passes);
+    // One pass of an engine over the range, window by window: each window's
+    // lines leave the editor as code page 932 bytes, go through
+    // engine(slice, out, progress) and come back where they changed.
     template <class Engine>
-    void runLines(TextEditor::TakenLines& lines, long last, const QString& kind, Engine&& engine);
+    void sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes, Engine&& engine);
+    // The whole range at once, for an addition that might pass the length
+    // limit: its result is measured before anything goes back.
+    template <class Engine>
+    void runWhole(LineRange range, ProgressSink* progress, Passes& passes, Engine&& engine);
 
     Ui& ui_;
     QWidget* owner_;
@@ -69,6 +91,7 @@ private:
     TProgressForm* progress_ = nullptr;
     bool inProgress_ = false;
     bool askUtf8_ = false;
+    std::size_t windowBytes_ = kWindowBytes;
 };
 
 }  // namespace hemlet
