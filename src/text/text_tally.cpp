@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/cp932.h"
 
 namespace hemlet {
@@ -10,12 +14,57 @@ namespace {
 
 bool isBreak(int byte) { return byte == '\r' || byte == '\n'; }
 
-std::int64_t countPairs(std::string_view utf8)
+struct Breaks {
+    std::int64_t returns = 0;
+    std::int64_t feeds = 0;
+    std::int64_t pairs = 0;  // CR directly followed by LF
+};
+
+// One pass over the text for its CR, LF and CR LF; sixteen bytes at a time
+// where SSE2 is there (every x86-64), as a load counts megabytes of them.
+Breaks countBreaks(std::string_view text)
 {
-    std::int64_t pairs = 0;
-    for (std::size_t at = utf8.find("\r\n"); at != std::string_view::npos; at = utf8.find("\r\n", at + 2))
-        ++pairs;
-    return pairs;
+    Breaks breaks;
+    const char* const p = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    const auto total = [&zero](__m128i counts) {
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        return std::int64_t(_mm_cvtsi128_si64(sums)) + std::int64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    };
+    while (i + 16 <= n) {
+        // Byte counters, summed before any of them can pass 255.
+        __m128i returns = zero, feeds = zero, pairs = zero;
+        for (int round = 0; round < 255 && i + 16 <= n; ++round, i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+            const __m128i isCr = _mm_cmpeq_epi8(here, cr);
+            const __m128i isLf = _mm_cmpeq_epi8(here, lf);
+            returns = _mm_sub_epi8(returns, isCr);
+            feeds = _mm_sub_epi8(feeds, isLf);
+            pairs = _mm_sub_epi8(pairs, _mm_and_si128(isLf, _mm_cmpeq_epi8(before, cr)));
+        }
+        breaks.returns += total(returns);
+        breaks.feeds += total(feeds);
+        breaks.pairs += total(pairs);
+    }
+#endif
+    if (n > 0) {
+        breaks.returns += p[0] == '\r';
+        breaks.feeds += p[0] == '\n';
+    }
+    for (; i < n; ++i) {
+        breaks.returns += p[i] == '\r';
+        if (p[i] == '\n') {
+            ++breaks.feeds;
+            breaks.pairs += p[i - 1] == '\r';
+        }
+    }
+    return breaks;
 }
 
 }  // namespace
@@ -25,9 +74,10 @@ TextTally::Piece TextTally::pieceOfCp932(std::string_view bytes)
     Piece piece;
     if (bytes.empty())
         return piece;
-    piece.returns = static_cast<std::int64_t>(std::count(bytes.begin(), bytes.end(), '\r'));
-    piece.feeds = static_cast<std::int64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    piece.pairs = piece.returns == 0 ? 0 : countPairs(bytes);
+    const Breaks breaks = countBreaks(bytes);
+    piece.returns = breaks.returns;
+    piece.feeds = breaks.feeds;
+    piece.pairs = breaks.pairs;
     piece.content = static_cast<std::int64_t>(bytes.size()) - piece.returns - piece.feeds;
     piece.first = static_cast<unsigned char>(bytes.front());
     piece.last = static_cast<unsigned char>(bytes.back());
@@ -39,9 +89,10 @@ TextTally::Piece TextTally::pieceOfUtf8(std::string_view utf8, std::optional<cp9
     Piece piece;
     if (utf8.empty())
         return piece;
-    piece.returns = static_cast<std::int64_t>(std::count(utf8.begin(), utf8.end(), '\r'));
-    piece.feeds = static_cast<std::int64_t>(std::count(utf8.begin(), utf8.end(), '\n'));
-    piece.pairs = piece.returns == 0 ? 0 : countPairs(utf8);
+    const Breaks breaks = countBreaks(utf8);
+    piece.returns = breaks.returns;
+    piece.feeds = breaks.feeds;
+    piece.pairs = breaks.pairs;
     piece.content = static_cast<std::int64_t>(cp932::byteLength(utf8, unencodable)) - piece.returns - piece.feeds;
     piece.first = static_cast<unsigned char>(utf8.front());
     piece.last = static_cast<unsigned char>(utf8.back());

@@ -240,5 +240,41 @@ TEST(TextTally, CountsFromCodePage932BytesAsFromTheirText)
     }
 }
 
+// Counted sixteen bytes at a time: breaks on every side of a block's edge,
+// and texts long enough for the per-byte counters to be summed several times.
+TEST(TextTally, CountsBreaksInLongTextsAsByteByByte)
+{
+    std::mt19937 random(3);
+    const char alphabet[] = {'\r', '\n', 'a', '\x82', '\xa0', ' '};
+    for (const std::size_t size : {std::size_t(1), std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(33),
+                                   std::size_t(4081), std::size_t(4096), std::size_t(20000)}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, 'x');
+        for (char& b : bytes)
+            b = alphabet[std::uniform_int_distribution<std::size_t>(0, std::size(alphabet) - 1)(random)];
+        // Every byte a CR or LF: the counters' largest values.
+        for (const std::string& text : {bytes, std::string(size, '\r'), std::string(size, '\n')}) {
+            std::int64_t returns = 0, feeds = 0, pairs = 0;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                returns += text[i] == '\r';
+                feeds += text[i] == '\n';
+                pairs += i > 0 && text[i - 1] == '\r' && text[i] == '\n';
+            }
+            const TextTally::Piece piece = TextTally::pieceOfCp932(text);
+            EXPECT_EQ(piece.returns, returns);
+            EXPECT_EQ(piece.feeds, feeds);
+            EXPECT_EQ(piece.pairs, pairs);
+            EXPECT_EQ(piece.content, std::int64_t(text.size()) - returns - feeds);
+        }
+    }
+    // CR LF pairs straddling each block edge.
+    std::string edges(4200, 'a');
+    for (std::size_t at = 15; at + 1 < edges.size(); at += 16) {
+        edges[at] = '\r';
+        edges[at + 1] = '\n';
+    }
+    EXPECT_EQ(TextTally::pieceOfCp932(edges).pairs, std::int64_t((edges.size() - 17) / 16 + 1));
+}
+
 }  // namespace
 }  // namespace hemlet
