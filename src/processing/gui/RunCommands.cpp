@@ -344,13 +344,15 @@ void RunCommands::runPasses(long last, const QString& kind, const std::function<
     struct Running {
         bool& flag;
         TProgressForm* progress;
+        QWidget* view;
         ~Running()
         {
+            view->setUpdatesEnabled(true);
             flag = false;
             if (progress && progress->isVisible())
                 progress->progressEnd();
         }
-    } running{inProgress_, progress};
+    } running{inProgress_, progress, editor_.viewport()};
     inProgress_ = true;
 
     if (progress)
@@ -358,7 +360,11 @@ void RunCommands::runPasses(long last, const QString& kind, const std::function<
     std::optional<DialogProgress> sink;
     if (progress)
         sink.emplace(*progress);
+    // The editor is not painted while the windows go through it: the dialog
+    // lets events run, and half a text changed is nothing to look at.
+    editor_.viewport()->setUpdatesEnabled(false);
     const Passes done = passes(sink ? &*sink : nullptr);
+    editor_.viewport()->setUpdatesEnabled(true);
     if (done.refused)
         return;
     if (done.changed) {
