@@ -68,6 +68,14 @@ std::optional<Unencodable> fromUtf16(std::u16string_view utf16, std::string& out
 std::size_t byteLength(std::string_view utf8, std::optional<Unencodable>* first = nullptr);
 std::size_t byteLength(std::u16string_view utf16, std::optional<Unencodable>* first = nullptr);
 
+// Whether UTF-8 is exactly what decoding some code page 932 bytes gives: it
+// encodes, and decodes back to itself (no look-alike, nothing malformed).
+bool isDecodedForm(std::string_view utf8);
+// The code page 932 length of UTF-8 in decoded form, from its UTF-8 alone: in
+// that form every character of 2 or more bytes of UTF-8 has 2 bytes, but
+// half-width katakana and bytes that form no character (1 byte each).
+std::size_t byteLengthOfDecoded(std::string_view utf8);
+
 // Character boundaries of code page 932 bytes: a lead byte followed by a valid
 // trail byte is one character of two bytes; every other byte stands alone.
 // charLengthAt gives 0 at or past the end.

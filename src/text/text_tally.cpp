@@ -84,6 +84,21 @@ TextTally::Piece TextTally::pieceOfCp932(std::string_view bytes)
     return piece;
 }
 
+TextTally::Piece TextTally::pieceOfDecoded(std::string_view utf8)
+{
+    Piece piece;
+    if (utf8.empty())
+        return piece;
+    const Breaks breaks = countBreaks(utf8);
+    piece.returns = breaks.returns;
+    piece.feeds = breaks.feeds;
+    piece.pairs = breaks.pairs;
+    piece.content = static_cast<std::int64_t>(cp932::byteLengthOfDecoded(utf8)) - piece.returns - piece.feeds;
+    piece.first = static_cast<unsigned char>(utf8.front());
+    piece.last = static_cast<unsigned char>(utf8.back());
+    return piece;
+}
+
 TextTally::Piece TextTally::pieceOfUtf8(std::string_view utf8, std::optional<cp932::Unencodable>* unencodable)
 {
     Piece piece;

@@ -30,6 +30,8 @@ public:
     };
     // A character code page 932 cannot hold counts 1 and, the first one, goes to *unencodable.
     static Piece pieceOfUtf8(std::string_view utf8, std::optional<cp932::Unencodable>* unencodable = nullptr);
+    // The same from UTF-8 in decoded form (cp932::isDecodedForm), read faster.
+    static Piece pieceOfDecoded(std::string_view utf8);
     // The same from the piece's code page 932 bytes, without decoding anything
     // (CR and LF are never part of a double-byte character).
     static Piece pieceOfCp932(std::string_view bytes);

@@ -60,6 +60,8 @@ void expectRoundTrip(std::string_view bytes)
     ASSERT_EQ(back, bytes);
     ASSERT_EQ(utf8Length(bytes), utf8.size());
     ASSERT_EQ(byteLength(utf8), bytes.size());
+    ASSERT_TRUE(isDecodedForm(utf8));
+    ASSERT_EQ(byteLengthOfDecoded(utf8), bytes.size());
 }
 
 TEST(Cp932RoundTrip, EverySingleByteAndEveryPair)
@@ -88,6 +90,34 @@ TEST(Cp932RoundTrip, LongArbitraryBytes)
         std::string straddling(split - 1, 'a');
         straddling += "\x95\x5C\xEE\xEF\x85";  // 表, non-standard ⅰ, broken lead at the end
         expectRoundTrip(straddling);
+    }
+}
+
+// What decoding never gives: a look-alike, a character code page 932 cannot
+// hold, malformed UTF-8, a reserved code point no byte decodes to.
+TEST(Cp932DecodedForm, OnlyWhatDecodingGives)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string utf8;
+        bool decoded;
+    } cases[] = {
+        {"empty",                       "",                         true},
+        {"ASCII and kana",              "ab\xe3\x81\x82\r\n",         true},
+        {"wave dash look-alike U+301C", "\xe3\x80\x9c",              false},
+        {"full-width tilde U+FF5E",     "\xef\xbd\x9e",              true},
+        {"yen sign U+00A5",             "\xc2\xa5",                  false},
+        {"emoji",                       "\xf0\x9f\x98\x80",          false},
+        {"lone continuation byte",      "a\x80",                     false},
+        {"cut three-byte sequence",     "\xe3\x81",                  false},
+        {"broken half-width katakana",  utf8Of(std::u32string(1, broken(0xB1))), false},
+        {"broken byte 0x80",            utf8Of(std::u32string(1, broken(0x80))), true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isDecodedForm(c.utf8), c.decoded);
     }
 }
 

@@ -202,7 +202,8 @@ TEST(TextTally, RandomEditsMatchAFullRecount)
 
 TEST(TextTally, CountsFromCodePage932BytesAsFromTheirText)
 {
-    // A piece counted from its code page 932 bytes adds what its decoded text adds.
+    // A piece counted from its code page 932 bytes, or from its decoded text
+    // as decoded text, adds what its decoded text adds.
     // clang-format off
     const std::string pieces[] = {
         "",
@@ -224,6 +225,13 @@ TEST(TextTally, CountsFromCodePage932BytesAsFromTheirText)
         EXPECT_EQ(a.returns, b.returns);
         EXPECT_EQ(a.feeds, b.feeds);
         EXPECT_EQ(a.pairs, b.pairs);
+        const TextTally::Piece c = TextTally::pieceOfDecoded(cp932::toUtf8(bytes));
+        EXPECT_EQ(c.content, b.content);
+        EXPECT_EQ(c.returns, b.returns);
+        EXPECT_EQ(c.feeds, b.feeds);
+        EXPECT_EQ(c.pairs, b.pairs);
+        EXPECT_EQ(c.first, b.first);
+        EXPECT_EQ(c.last, b.last);
         EXPECT_EQ(a.first == '\r' || a.first == '\n' ? a.first : 0, b.first == '\r' || b.first == '\n' ? b.first : 0);
         EXPECT_EQ(a.last == '\r' || a.last == '\n' ? a.last : 0, b.last == '\r' || b.last == '\n' ? b.last : 0);
 

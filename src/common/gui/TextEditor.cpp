@@ -255,6 +255,7 @@ void TextEditor::setBytes(std::string_view bytes)
     const std::size_t length = cp932::utf8Length(bytes);
     reserveUtf8(length + length / 32);
     mayHoldUnencodable_ = false;
+    otherForms_ = false;
     std::string piece;
     while (!bytes.empty()) {
         std::size_t cut = bytes.size();
@@ -394,7 +395,7 @@ qint64 TextEditor::lineStartPosition(long index) const
     return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
 }
 
-void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLines& into) const
+void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLines& into, bool asUtf8) const
 {
     const long lineCount = lineCountOfText();
     const qint64 length = SendScintilla(SCI_GETLENGTH);
@@ -415,8 +416,19 @@ void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLi
 
     // Read through a range pointer: the whole buffer's pointer would move the
     // editor's gap to the text's end at every window.
-    into.unencodable = cp932::fromUtf8(range(into.from, into.to - into.from), into.bytes);
+    const std::string_view text = range(into.from, into.to - into.from);
     into.mended = false;
+    into.unencodable.reset();
+    if (asUtf8 && !otherForms_) {
+        into.bytes.assign(text);
+        // Line breaks are the same bytes in either form.
+        const TextTally::Piece breaks = TextTally::pieceOfCp932(into.bytes);
+        into.utf8 = breaks.returns == breaks.pairs;
+        if (into.utf8)
+            return;
+    }
+    into.utf8 = false;
+    into.unencodable = cp932::fromUtf8(text, into.bytes);
     if (into.unencodable) {
         into.unencodable->index += std::size_t(into.from);
         return;
@@ -435,14 +447,24 @@ void TextEditor::putWindowBack(const TakenLines& window, std::string_view change
     if (span.to > span.from) {
         // The old lines' count comes from their bytes at hand, unless a mended
         // break makes those differ from what the editor holds.
-        if (!window.mended)
+        if (window.utf8)
+            countedDeletion_ = TextTally::pieceOfDecoded(old);
+        else if (!window.mended)
             countedDeletion_ = TextTally::pieceOfCp932(old);
         replaceUtf8(span.from, span.to, "");
         countedDeletion_.reset();
     }
-    windowUtf8_.clear();
-    cp932::appendUtf8(now, windowUtf8_);
-    insertUtf8(span.from, windowUtf8_, now);
+    if (window.utf8) {
+        if (!now.empty()) {
+            countedPiece_ = TextTally::pieceOfDecoded(now);
+            replaceUtf8(span.from, span.from, now);
+            countedPiece_.reset();
+        }
+    } else {
+        windowUtf8_.clear();
+        cp932::appendUtf8(now, windowUtf8_);
+        insertUtf8(span.from, windowUtf8_, now);
+    }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     forgetUndo();
 }
@@ -539,6 +561,7 @@ void TextEditor::settleInsertion()
         std::optional<cp932::Unencodable> unencodable;
         tally_.inserted(byteAt(position - 1), TextTally::pieceOfUtf8(piece, &unencodable), byteAt(position + length));
         mayHoldUnencodable_ |= unencodable.has_value();
+        otherForms_ = otherForms_ || unencodable || !cp932::isDecodedForm(piece);
     }
     emit textModified(position, piece, true);
 }

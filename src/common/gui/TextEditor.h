@@ -48,6 +48,7 @@ public:
         bool openBefore = true;  // the text before them is empty or ends with a break
         long caretIndex = -1;    // the caret's line
         bool mended = false;     // a lone CR was made CR LF: bytes hold more breaks than the editor
+        bool utf8 = false;       // bytes are the editor's own UTF-8 (a window taken as it stands)
         // The first character code page 932 cannot hold; bytes are then incomplete.
         std::optional<cp932::Unencodable> unencodable;
     };
@@ -65,8 +66,15 @@ public:
     // rarely: a load leaves some room). The window ends at line `last`, or
     // sooner, after the first line that reaches `maxBytes` of UTF-8 from its
     // start; `into.to` tells where. Not undoable.
-    void takeWindow(long first, long last, std::size_t maxBytes, TakenLines& into) const;
+    // With `asUtf8`, the lines are taken as the editor holds them (into.utf8)
+    // when every character is as decoding gives it and no lone CR ends a
+    // line: the byte rules that need no code page 932 then skip the codec.
+    void takeWindow(long first, long last, std::size_t maxBytes, TakenLines& into, bool asUtf8 = false) const;
+    // Changed bytes in the window's own form.
     void putWindowBack(const TakenLines& window, std::string_view changed);
+    // Every character is as decoding code page 932 gives it (no look-alike
+    // typed in): true after a load, until typing or a paste brings one in.
+    bool holdsDecodedFormOnly() { return (settleInsertion(), !otherForms_); }
 
     // The first character code page 932 cannot hold between two editor
     // positions, its index an editor position. Loaded and program-made text
@@ -175,6 +183,8 @@ private:
     std::optional<TextTally::Piece> countedDeletion_;
     // Typing or pasting may have brought in a character code page 932 cannot hold.
     bool mayHoldUnencodable_ = false;
+    // Typing or pasting brought in text that decoding never gives.
+    bool otherForms_ = false;
     // The buffer a window's lines go back in through, kept between windows.
     std::string windowUtf8_;
     // The last deletion of the edit under way, when small enough to keep: an

@@ -216,10 +216,25 @@ void RunCommands::RunAddition(long first, long last, bool withoutEmpty, bool wit
                               const std::string& head, const std::string& end)
 {
     const AdditionSettings settings{head, end, withoutEmpty, withoutAlreadyAdded};
+    const AdditionSettings asUtf8{cp932::toUtf8(head), cp932::toUtf8(end), withoutEmpty, withoutAlreadyAdded,
+                                  TextEncoding::Utf8};
     const LineRange range{first, last};
-    const auto engine = [&](const LineSlice& slice, std::string& out, ProgressSink* progress) {
-        return runAddition(slice, range, settings, out, progress);
+    const auto engine = [&](const LineSlice& slice, std::string& out, ProgressSink* progress, bool utf8) {
+        return runAddition(slice, range, utf8 ? asUtf8 : settings, out, progress);
     };
+    // On text in decoded form the strings go on as their decoded form, the
+    // same bytes once encoded, unless they join a neighbour into one
+    // character: a head ending with a lead byte of its own, or an end whose
+    // first byte can trail and a line that ends with a lone lead byte (such
+    // bytes decode to U+10FE81 and up, whose UTF-8 begins with F4).
+    const bool headJoins = !head.empty() && cp932::isLeadByte(static_cast<unsigned char>(head.back())) &&
+                           cp932::isCharBoundary(head, head.size() - 1);
+    const bool endJoins = !end.empty() && cp932::isTrailByte(static_cast<unsigned char>(end.front()));
+    Utf8Accepts utf8Accepts;
+    if (!headJoins && editor_.holdsDecodedFormOnly())
+        utf8Accepts = [endJoins](std::string_view utf8) {
+            return !endJoins || utf8.find('\xF4') == std::string_view::npos;
+        };
     // At most every line of the range, and a new one past the text's end,
     // takes both strings: within the length limit that way, no window can pass it.
     const long lines = std::max(0L, std::min(last, long(editor_.lineCountOfText()) + 1) - std::max(first, 1L) + 1);
@@ -228,9 +243,11 @@ void RunCommands::RunAddition(long first, long last, bool withoutEmpty, bool wit
         Passes passes;
         passes.caretIndexAfter = caretIndex(editor_);
         if (fits)
-            sweep(range, passes.caretIndexAfter, progress, passes, engine);
+            sweep(range, passes.caretIndexAfter, progress, passes, utf8Accepts, engine);
         else
-            runWhole(range, progress, passes, engine);
+            runWhole(range, progress, passes, [&](const LineSlice& slice, std::string& out, ProgressSink* sink) {
+                return engine(slice, out, sink, false);
+            });
         return passes;
     });
 }
@@ -288,17 +305,27 @@ void RunCommands::RunDeletion(long first, long last, bool deleteEmptyLines, cons
     heads.emptyLines = false;
     DeletionSettings empties = settings;
     empties.head = empties.end = false;
+    // Blanks (bytes 0x00 to 0x20, never part of a double-byte character) and
+    // empty lines are the same bytes in UTF-8: on text in decoded form those
+    // passes skip the codec. Counts and strings are code page 932 bytes.
+    const bool decoded = editor_.holdsDecodedFormOnly();
+    const auto blanksOnly = [](bool on, const CutRule& rule) { return !on || rule.mode == CutMode::Blanks; };
+    Utf8Accepts anyWindow;
+    if (decoded)
+        anyWindow = [](std::string_view) { return true; };
+    const Utf8Accepts headsUtf8 =
+        blanksOnly(heads.head, heads.headRule) && blanksOnly(heads.end, heads.endRule) ? anyWindow : Utf8Accepts();
     runPasses(last, u"D"_s, [&](ProgressSink* progress) {
         Passes passes;
         passes.caretIndexAfter = caretIndex(editor_);
         if (heads.head || heads.end)
-            sweep(range, passes.caretIndexAfter, progress, passes,
-                  [&](const LineSlice& slice, std::string& out, ProgressSink* sink) {
+            sweep(range, passes.caretIndexAfter, progress, passes, headsUtf8,
+                  [&](const LineSlice& slice, std::string& out, ProgressSink* sink, bool) {
                       return runDeletion(slice, range, heads, out, sink);
                   });
         if (empties.emptyLines && !passes.aborted)
-            sweep(range, passes.caretIndexAfter, progress, passes,
-                  [&](const LineSlice& slice, std::string& out, ProgressSink* sink) {
+            sweep(range, passes.caretIndexAfter, progress, passes, anyWindow,
+                  [&](const LineSlice& slice, std::string& out, ProgressSink* sink, bool) {
                       return runDeletion(slice, range, empties, out, sink);
                   });
         return passes;
@@ -385,14 +412,17 @@ void RunCommands::runPasses(long last, const QString& kind, const std::function<
 }
 
 template <class Engine>
-void RunCommands::sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes, Engine&& engine)
+void RunCommands::sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes,
+                        const Utf8Accepts& utf8Accepts, Engine&& engine)
 {
     TextEditor::TakenLines window;
     std::string out;
     long next = range.first;  // the number (from 1) of the next window's first line, as the text now stands
     long deleted = 0;         // lines the pass has deleted so far
     for (;;) {
-        editor_.takeWindow(next, range.last - deleted, windowBytes_, window);
+        editor_.takeWindow(next, range.last - deleted, windowBytes_, window, bool(utf8Accepts));
+        if (window.utf8 && !utf8Accepts(window.bytes))
+            editor_.takeWindow(next, range.last - deleted, windowBytes_, window);
         // The range was read for such characters before the run began.
         if (const auto bad = window.unencodable)
             throw HemletError(unencodableText(placeOf(editor_, *bad), bad->codePoint));
@@ -403,7 +433,7 @@ void RunCommands::sweep(LineRange range, long caretIndex, ProgressSink* progress
         if (progress)
             shifted.emplace(*progress, deleted);
         out.clear();
-        const RunOutcome outcome = engine(slice, out, shifted ? &*shifted : nullptr);
+        const RunOutcome outcome = engine(slice, out, shifted ? &*shifted : nullptr, window.utf8);
         if (outcome.changed) {
             editor_.putWindowBack(window, out);
             passes.changed = true;

@@ -74,9 +74,14 @@ private:
     void runPasses(long last, const QString& kind, const std::function<Passes(ProgressSink*)>& passes);
     // One pass of an engine over the range, window by window: each window's
     // lines leave the editor as code page 932 bytes, go through
-    // engine(slice, out, progress) and come back where they changed.
+    // engine(slice, out, progress, utf8) and come back where they changed.
+    // Where the engine's rules give the same on the editor's UTF-8 as on code
+    // page 932 (`utf8Accepts` says for a window's UTF-8; none: never), the
+    // window goes as UTF-8 (utf8 true), without the codec.
+    using Utf8Accepts = std::function<bool(std::string_view utf8)>;
     template <class Engine>
-    void sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes, Engine&& engine);
+    void sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes, const Utf8Accepts& utf8Accepts,
+               Engine&& engine);
     // The whole range at once, for an addition that might pass the length
     // limit: its result is measured before anything goes back.
     template <class Engine>
