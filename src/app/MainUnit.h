@@ -153,6 +153,7 @@ public:
     void ActionDoAddsExecute(QObject* Sender);
     void ActionDoDelsExecute(QObject* Sender);
     bool runInProgress() const;
+    RunCommands& runCommands() { return *runs_; }
 
     // ---- History (history/gui/HistoryCommands) -----------------------------
     bool HistoryContains(const std::string& text) const;

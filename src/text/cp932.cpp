@@ -490,9 +490,9 @@ std::size_t byteLengthOfDecoded(std::string_view utf8)
             ascii = _mm_sub_epi8(ascii, _mm_cmpgt_epi8(b0, minusOne));
             // Half-width katakana EF BD A1..BF, EF BE 80..9F; a byte that
             // forms no character F4 8F BA..BB xx.
-            const __m128i katakana = _mm_and_si128(
-                is(b0, 0xEF), _mm_or_si128(_mm_and_si128(is(b1, 0xBD), atLeast(b2, 0xA1)),
-                                           _mm_and_si128(is(b1, 0xBE), atMost(b2, 0x9F))));
+            const __m128i katakana =
+                _mm_and_si128(is(b0, 0xEF), _mm_or_si128(_mm_and_si128(is(b1, 0xBD), atLeast(b2, 0xA1)),
+                                                         _mm_and_si128(is(b1, 0xBE), atMost(b2, 0x9F))));
             const __m128i broken =
                 _mm_and_si128(_mm_and_si128(is(b0, 0xF4), is(b1, 0x8F)), _mm_or_si128(is(b2, 0xBA), is(b2, 0xBB)));
             short3 = _mm_sub_epi8(short3, _mm_or_si128(katakana, broken));

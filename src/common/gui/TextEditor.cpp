@@ -404,8 +404,9 @@ void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLi
     into.to = std::max(into.from, last >= lineCount ? length : lineStartPosition(last));
     if (into.to - into.from > qint64(maxBytes)) {
         // The line holding the window's last byte is its last line.
-        const long line = SendScintilla(SCI_LINEFROMPOSITION,
-                                        static_cast<unsigned long>(into.from + qint64(std::max<std::size_t>(maxBytes, 1)) - 1));
+        const long line =
+            SendScintilla(SCI_LINEFROMPOSITION,
+                          static_cast<unsigned long>(into.from + qint64(std::max<std::size_t>(maxBytes, 1)) - 1));
         into.to = std::min(into.to, lineStartPosition(line + 1));
     }
     into.atTextEnd = into.to == length;
@@ -441,7 +442,8 @@ void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLi
 void TextEditor::putWindowBack(const TakenLines& window, std::string_view changed)
 {
     const ChangedLines span = changedLines(window, changed);
-    const std::string_view old = std::string_view(window.bytes).substr(span.prefix, window.bytes.size() - span.prefix - span.suffix);
+    const std::string_view old =
+        std::string_view(window.bytes).substr(span.prefix, window.bytes.size() - span.prefix - span.suffix);
     const std::string_view now = changed.substr(span.prefix, changed.size() - span.prefix - span.suffix);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     if (span.to > span.from) {

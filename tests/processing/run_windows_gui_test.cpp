@@ -1,0 +1,306 @@
+// A run goes through a long text a few megabytes at a time, on the editor's
+// UTF-8 where its rules give the same bytes there. Whatever the window size
+// and whichever form a window takes, the text, the caret, the modified flag,
+// the status figures, the progress steps and a stop come out as they do when
+// the engine runs once over the whole text.
+#include <QApplication>
+#include <QTest>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "processing/core/run_range.h"
+#include "processing/core/runs.h"
+#include "processing/gui/RunCommands.h"
+#include "processing/run_fixture.h"
+#include "text/cp932.h"
+#include "text/line_breaks.h"
+#include "text/text_tally.h"
+
+using namespace hemlet;
+using namespace hemlet::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// Lines of many kinds: ASCII, blanks at either end, double-byte characters
+// (表 ends with 5C), half-width katakana, a byte that forms no character, a
+// non-standard pair, the full-width space, lines that already carry "> ",
+// empty lines, lines ending with a lone lead byte; CR LF and LF breaks.
+std::string mixedText(int lines, unsigned seed)
+{
+    const char* const pieces[] = {"abc",  " ",        "\t", "\x82\xa0", "\x95\x5c", "\xb1",
+                                  "\x80", "\xee\xef", "> ", "x",        "\x81\x40"};
+    std::mt19937 random(seed);
+    const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        const std::size_t kind = pick(10);
+        if (kind != 0)
+            for (std::size_t n = 1 + pick(6); n > 0; --n)
+                text += pieces[pick(std::size(pieces))];
+        if (kind == 1)
+            text += '\x82';
+        text += pick(3) == 0 ? "\n" : "\r\n";
+    }
+    if (seed % 2 != 0)
+        text += "last";
+    return text;
+}
+
+struct RunCase {
+    const char* name;
+    bool addition;
+    QString head, end;  // addition strings, or deletion strings and counts
+    bool skipEmpty = false, skipPresent = false;
+    // Deletion: 'b' blanks, 'n' a count, 's' a string, 0 off; and the empty lines.
+    char headMode = 0, endMode = 0;
+    bool emptyLines = false;
+    RangeKind range = RangeKind::All;
+    int caretLine = 1;
+};
+
+std::string encoded(const QString& text)
+{
+    std::string bytes;
+    cp932::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())),
+                     bytes);
+    return bytes;
+}
+
+CutRule ruleOf(char mode, const QString& text)
+{
+    if (mode == 'n')
+        return CutRule::bytes(text.toInt());
+    if (mode == 's')
+        return CutRule::string(encoded(text));
+    return CutRule::blanks();
+}
+
+// What the engine makes of the whole text at once.
+struct Expected {
+    std::string bytes;
+    long caretIndex;
+    bool touched;
+};
+
+Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long caretIndex)
+{
+    breakLoneCarriageReturns(bytes);
+    const LineRange range = rangeFor(c.range, lineCount, c.caretLine);
+    const LineSlice slice{bytes, 0, true, true, caretIndex};
+    std::string out;
+    RunOutcome outcome;
+    if (c.addition) {
+        const AdditionSettings settings{encoded(c.head), encoded(c.end), c.skipEmpty, c.skipPresent};
+        outcome = runAddition(slice, range, settings, out);
+    } else {
+        DeletionSettings settings;
+        settings.head = c.headMode != 0;
+        settings.headRule = ruleOf(c.headMode, c.head);
+        settings.end = c.endMode != 0;
+        settings.endRule = ruleOf(c.endMode, c.end);
+        settings.emptyLines = c.emptyLines;
+        outcome = runDeletion(slice, range, settings, out);
+    }
+    return {outcome.changed ? out : bytes, outcome.caretIndexAfter, outcome.touched};
+}
+
+// clang-format off
+const RunCase kCases[] = {
+    {"head and end added",                       true,  u"> "_s, u"<br>"_s},
+    {"present and empty lines left out",         true,  u"> "_s, u"x"_s, true, true, 0, 0, false, RangeKind::ToEnd, 37},
+    {"end beginning with a byte that can trail", true,  {}, u"x"_s},
+    {"head ending with a lone lead byte",        true,  QString::fromUcs4(U"\U0010FE82"), u"表"_s, false, false, 0, 0, false, RangeKind::ToTop, 50},
+    {"blanks and empty lines",                   false, {}, {}, false, false, 'b', 'b', true},
+    {"a count, a string and empty lines",        false, u"3"_s, u"x"_s, false, false, 'n', 's', true, RangeKind::ToTop, 60},
+    {"empty lines from the caret",               false, {}, {}, false, false, 0, 0, true, RangeKind::ToEnd, 20},
+    {"a head string and end blanks",             false, u"> "_s, {}, false, false, 's', 'b'},
+};
+// clang-format on
+
+class RunWindows : public RunTest {
+protected:
+    // Opens the text, sets the page as the case asks, runs it through windows
+    // of `windowBytes` with Yes to the question, and lets events run.
+    TMainForm& run(const RunCase& c, const std::string& bytes, std::size_t windowBytes,
+                   const std::function<void(TMainForm&)>& beforeRun = nullptr)
+    {
+        auto& f = open(bytes);
+        f.runCommands().setWindowBytes(windowBytes);
+        caretToLine(c.caretLine);
+        if (beforeRun)
+            beforeRun(f);
+        if (c.addition) {
+            setAddition(c.head, c.end);
+            f.cbAddWithoutEmpty->setChecked(c.skipEmpty);
+            f.cbWithoutAlreadyAdded->setChecked(c.skipPresent);
+            (c.range == RangeKind::All     ? f.rbAddAll
+             : c.range == RangeKind::ToEnd ? f.rbAddToEnd
+                                           : f.rbAddToTop)
+                ->setChecked(true);
+        } else {
+            f.cbDelLeft->setChecked(c.headMode != 0);
+            f.cbDelRight->setChecked(c.endMode != 0);
+            (c.headMode == 'n'   ? f.rbDelNumLeft
+             : c.headMode == 's' ? f.rbDelStringLeft
+                                 : f.rbDelSpaceLeft)
+                ->setChecked(true);
+            (c.endMode == 'n'   ? f.rbDelNumRight
+             : c.endMode == 's' ? f.rbDelStringRight
+                                : f.rbDelSpaceRight)
+                ->setChecked(true);
+            (c.headMode == 'n' ? f.EditDelNumLeft : f.EditDelStringLeft)->setText(c.head);
+            (c.endMode == 'n' ? f.EditDelNumRight : f.EditDelStringRight)->setText(c.end);
+            f.cbDelEmptyLine->setChecked(c.emptyLines);
+            (c.range == RangeKind::All     ? f.rbDelAll
+             : c.range == RangeKind::ToEnd ? f.rbDelToEnd
+                                           : f.rbDelToTop)
+                ->setChecked(true);
+        }
+        ui.answer(Answer::Yes);
+        if (c.addition)
+            f.ActionDoAddsExecute(f.ActionDoAdds);
+        else
+            f.ActionDoDelsExecute(f.ActionDoDels);
+        QApplication::processEvents();
+        return f;
+    }
+
+    long caretLineIndex() const
+    {
+        const long position = form->MainEdit->SendScintilla(Sci::SCI_GETCURRENTPOS);
+        return form->MainEdit->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+    }
+
+    void expectTallyOfWholeText() const
+    {
+        const TextTally counted = TextTally::of(form->MainEdit->utf8());
+        EXPECT_EQ(form->MainEdit->tally().bytes(), counted.bytes());
+        EXPECT_EQ(form->MainEdit->tally().lines(), counted.lines());
+    }
+};
+
+}  // namespace
+
+TEST_F(RunWindows, GiveWhatTheEngineGivesOnTheWholeText)
+{
+    const std::string text = mixedText(120, 1);
+    for (const RunCase& c : kCases) {
+        for (const std::size_t window :
+             {std::size_t(1), std::size_t(16), std::size_t(300), RunCommands::kWindowBytes}) {
+            SCOPED_TRACE(std::string(c.name) + ", window " + std::to_string(window));
+            long lineCount = 0;
+            long caretIndex = 0;
+            auto& f = run(c, text, window, [&](TMainForm& form) {
+                lineCount = form.MainEdit->lineCountOfText();
+                caretIndex = caretLineIndex();
+            });
+            const Expected want = wholeRun(c, text, lineCount, caretIndex);
+            // Loaded text without a lone CR: the editor holds the decoding, byte for byte.
+            EXPECT_EQ(std::string(f.MainEdit->utf8()), cp932::toUtf8(want.bytes));
+            const long lastLine = f.MainEdit->SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
+            EXPECT_EQ(caretLineIndex(), std::clamp(want.caretIndex, 0L, lastLine));
+            EXPECT_EQ(f.modified(), want.touched);
+            expectTallyOfWholeText();
+            EXPECT_EQ(ui.boxes().size(), 1u);  // the confirmation only
+            form.reset();
+            ui.clearRecords();
+        }
+    }
+}
+
+// A lone CR ends a line in the editor; the rules see it as CR LF, and so does the file.
+TEST_F(RunWindows, LoneCarriageReturnsEndLinesInEveryWindow)
+{
+    const std::string text = "\tone\r two \r\r\n\rthree\r\n\r\n four\r";
+    for (const RunCase& c : {kCases[0], kCases[4]}) {
+        for (const std::size_t window : {std::size_t(1), std::size_t(7), RunCommands::kWindowBytes}) {
+            SCOPED_TRACE(std::string(c.name) + ", window " + std::to_string(window));
+            long lineCount = 0;
+            auto& f = run(c, text, window, [&](TMainForm& form) { lineCount = form.MainEdit->lineCountOfText(); });
+            std::string want = wholeRun(c, text, lineCount, 0).bytes;
+            useCrLfBreaks(want);
+            EXPECT_EQ(this->text(), want);
+            EXPECT_TRUE(f.modified());
+            expectTallyOfWholeText();
+            form.reset();
+            ui.clearRecords();
+        }
+    }
+}
+
+// A look-alike typed in (U+301C for U+FF5E, U+00A5 for the backslash) is the
+// same byte once encoded: a line the run changes comes back as its bytes
+// decode, as it always has, whatever form the other windows take.
+TEST_F(RunWindows, TypedLookAlikesComeBackDecodedInTheLinesARunChanges)
+{
+    const std::string text = mixedText(40, 2);
+    for (const std::size_t window : {std::size_t(16), RunCommands::kWindowBytes}) {
+        SCOPED_TRACE(window);
+        std::string typed;
+        long lineCount = 0;
+        auto& f = run(kCases[0], text, window, [&](TMainForm& form) {
+            const long line3 = form.MainEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, 2UL);
+            form.MainEdit->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(line3),
+                                         "\xe3\x80\x9c\xc2\xa5");
+            // The typed text as it would be saved, its breaks as they are.
+            EXPECT_FALSE(cp932::fromUtf8(form.MainEdit->utf8(), typed).has_value());
+            lineCount = form.MainEdit->lineCountOfText();
+        });
+        const Expected want = wholeRun(kCases[0], typed, lineCount, 0);
+        EXPECT_EQ(std::string(f.MainEdit->utf8()), cp932::toUtf8(want.bytes));
+        EXPECT_EQ(std::string(f.MainEdit->utf8()).find("\xe3\x80\x9c"), std::string::npos);
+        expectTallyOfWholeText();
+        form.reset();
+        ui.clearRecords();
+    }
+}
+
+// Every progress step reaches the dialog with the index it gets on the whole
+// text (in the second pass, after the deletions above it), and a stop at any
+// step leaves the text as it leaves the whole text.
+TEST_F(RunWindows, StepAndStopAsOnTheWholeText)
+{
+    const std::string text = mixedText(90, 3);
+    for (const RunCase& c : {kCases[0], kCases[4], kCases[5], kCases[6]}) {
+        for (const int stopAt : {-1, 3, 40, 120}) {
+            SCOPED_TRACE(std::string(c.name) + ", stop at pump " + std::to_string(stopAt));
+            struct Result {
+                std::string text;
+                std::vector<int> positions;
+                long caret;
+                bool modified;
+                std::vector<QString> boxes;
+            };
+            std::vector<Result> results;
+            for (const std::size_t window : {RunCommands::kWindowBytes, std::size_t(1), std::size_t(29)}) {
+                pumped.clear();
+                int pumps = 0;
+                onPump = [&] {
+                    if (++pumps == stopAt)
+                        progress->BtnAbort->click();
+                };
+                auto& f = run(c, text, window);
+                onPump = nullptr;
+                Result r{this->text(), {}, caretLineIndex(), f.modified(), boxTexts()};
+                for (const Pumped& p : pumped)
+                    r.positions.push_back(p.position);
+                results.push_back(std::move(r));
+                expectTallyOfWholeText();
+                form.reset();
+                ui.clearRecords();
+            }
+            for (std::size_t i = 1; i < results.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(results[i].text, results[0].text);
+                EXPECT_EQ(results[i].positions, results[0].positions);
+                EXPECT_EQ(results[i].caret, results[0].caret);
+                EXPECT_EQ(results[i].modified, results[0].modified);
+                EXPECT_EQ(results[i].boxes, results[0].boxes);
+            }
+        }
+    }
+}
