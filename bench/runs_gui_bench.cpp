@@ -1,7 +1,10 @@
-// A run end to end in the real main window, offscreen: the corpus opened
-// (text shown, status refreshed), then an addition run over the whole text in
-// normal mode until the text is back in the editor. Each is set against
-// `iconv -f CP932 -t UTF-8` on the same file; peak memory against the file size.
+// The runs end to end in the real main window, offscreen: the corpus opened
+// (text shown, status refreshed), an addition run over the whole text, the
+// corpus opened again, and a deletion run of blanks at both ends and of the
+// empty lines, each in normal mode until the text is back in the editor; three
+// times, medians taken. Each is set against `iconv -f CP932 -t UTF-8` on the
+// same file (median of five, measured in the same process run); peak memory
+// against the file size.
 //
 // Usage: runs_gui_bench [file]   (without a file: the 1,000,000-line corpus)
 #include <QApplication>
@@ -31,8 +34,10 @@ using namespace hemlet;
 
 namespace {
 
-constexpr double kTimeTarget = 2.5;    // times iconv, for the load and for the run
-constexpr double kMemoryTarget = 6.0;  // times the file size, peak resident memory
+constexpr double kLoadTarget = 1.3;    // times iconv
+constexpr double kRunTarget = 1.0;     // times iconv, for each run
+constexpr double kMemoryTarget = 3.5;  // times the file size, peak resident memory
+constexpr int kRounds = 3;
 
 // Answers Yes to every question and OK to every notice.
 class YesUi : public Ui {
@@ -164,24 +169,44 @@ int main(int argc, char** argv)
     form.show();
     QApplication::processEvents();
 
-    const Times load = measure([&] {
-        form.LoadDocument(QString::fromStdString(path));
-        QApplication::processEvents();  // painted, status shown
-    });
-    rusage afterLoad{};
-    getrusage(RUSAGE_SELF, &afterLoad);
-    const double loadPeakBytes = double(afterLoad.ru_maxrss) * 1024.0;
-    const long lines = form.MainEdit->lineCountOfText();
-    const std::size_t sizeBefore = form.MainEdit->utf8().size();
+    std::vector<Times> loads, additions, deletions;
+    double loadPeakBytes = 0;
+    bool correct = true;
+    long lines = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        loads.push_back(measure([&] {
+            form.LoadDocument(QString::fromStdString(path));
+            QApplication::processEvents();  // painted, status shown
+        }));
+        if (round == 0) {
+            rusage afterLoad{};
+            getrusage(RUSAGE_SELF, &afterLoad);
+            loadPeakBytes = double(afterLoad.ru_maxrss) * 1024.0;
+        }
+        lines = form.MainEdit->lineCountOfText();
+        const std::size_t sizeBefore = form.MainEdit->utf8().size();
+        form.EditAddLeft->setText(QStringLiteral("> "));
+        form.cbAddLeft->setChecked(true);
+        form.cbAddRight->setChecked(false);
+        form.rbAddAll->setChecked(true);
+        additions.push_back(measure([&] { form.ActionDoAddsExecute(form.ActionDoAdds); }));
+        const std::string_view added = form.MainEdit->utf8();
+        correct = correct && added.size() == sizeBefore + 2 * std::size_t(lines) && added.substr(0, 2) == "> ";
 
-    form.EditAddLeft->setText(QStringLiteral("> "));
-    form.cbAddLeft->setChecked(true);
-    form.EditAddRight->clear();
-    form.rbAddAll->setChecked(true);
-    const Times run = measure([&] { form.ActionDoAddsExecute(form.ActionDoAdds); });
-
-    const std::string_view after = form.MainEdit->utf8();
-    const bool correct = after.size() == sizeBefore + 2 * std::size_t(lines) && after.substr(0, 2) == "> ";
+        loads.push_back(measure([&] {
+            form.LoadDocument(QString::fromStdString(path));
+            QApplication::processEvents();
+        }));
+        form.cbDelLeft->setChecked(true);
+        form.rbDelSpaceLeft->setChecked(true);
+        form.cbDelRight->setChecked(true);
+        form.rbDelSpaceRight->setChecked(true);
+        form.cbDelEmptyLine->setChecked(true);
+        form.rbDelAll->setChecked(true);
+        const long linesBefore = form.MainEdit->lineCountOfText();
+        deletions.push_back(measure([&] { form.ActionDoDelsExecute(form.ActionDoDels); }));
+        correct = correct && form.MainEdit->lineCountOfText() < linesBefore;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakBytes = double(usage.ru_maxrss) * 1024.0;
@@ -190,22 +215,30 @@ int main(int argc, char** argv)
     if (!ownCorpus.empty())
         std::remove(ownCorpus.c_str());
 
-    const double loadRatio = load.wall / iconv.wall;
-    const double runRatio = run.wall / iconv.wall;
+    const auto median = [](std::vector<Times> runs) {
+        std::sort(runs.begin(), runs.end(), [](const Times& a, const Times& b) { return a.cpu < b.cpu; });
+        return runs[runs.size() / 2];
+    };
+    std::printf("runs_gui: %ld lines, %.1f MB%s; CPU time, medians of %d, against iconv's\n", lines, fileBytes / 1e6,
+                ownCorpus.empty() ? " (given file)" : "", kRounds);
+    std::printf("  iconv CP932 -> UTF-8        %7.3f s cpu  %7.3f s wall  (median of 5)\n", iconv.cpu, iconv.wall);
+    bool allMet = true;
+    const auto line = [&](const char* name, const Times& t, double target) {
+        const double ratio = t.cpu / iconv.cpu;
+        allMet = allMet && met(ratio, target);
+        std::printf("  %-27s %7.3f s cpu  %7.3f s wall  %5.2fx iconv  target <= %.1fx  %s\n", name, t.cpu, t.wall,
+                    ratio, target, met(ratio, target) ? "met" : "MISSED");
+    };
+    line("load", median(loads), kLoadTarget);
+    line("addition run, whole text", median(additions), kRunTarget);
+    line("deletion run, blanks+empty", median(deletions), kRunTarget);
+    std::printf("  peak memory, first load     %7.1f MB  %5.2fx the file\n", loadPeakBytes / 1e6,
+                loadPeakBytes / fileBytes);
     const double memoryRatio = peakBytes / fileBytes;
-    std::printf("runs_gui: %ld lines, %.1f MB%s\n", lines, fileBytes / 1e6, ownCorpus.empty() ? " (given file)" : "");
-    std::printf("  iconv CP932 -> UTF-8  %7.3f s wall  %7.3f s cpu  (median of 5)\n", iconv.wall, iconv.cpu);
-    std::printf("  load                  %7.3f s wall  %7.3f s cpu  %5.2fx iconv (cpu %5.2fx)  target <= %.1fx  %s\n",
-                load.wall, load.cpu, loadRatio, load.cpu / iconv.cpu, kTimeTarget,
-                met(loadRatio, kTimeTarget) ? "met" : "MISSED");
-    std::printf("  addition run, whole   %7.3f s wall  %7.3f s cpu  %5.2fx iconv (cpu %5.2fx)  target <= %.1fx  %s\n",
-                run.wall, run.cpu, runRatio, run.cpu / iconv.cpu, kTimeTarget,
-                met(runRatio, kTimeTarget) ? "met" : "MISSED");
-    std::printf("  peak memory, loaded   %7.1f MB  %5.2fx the file\n", loadPeakBytes / 1e6, loadPeakBytes / fileBytes);
-    std::printf("  peak memory           %7.1f MB  %5.2fx the file  target <= %.1fx  %s\n", peakBytes / 1e6,
+    allMet = allMet && met(memoryRatio, kMemoryTarget);
+    std::printf("  peak memory                 %7.1f MB  %5.2fx the file  target <= %.1fx  %s\n", peakBytes / 1e6,
                 memoryRatio, kMemoryTarget, met(memoryRatio, kMemoryTarget) ? "met" : "MISSED");
     if (!correct)
-        std::printf("  WRONG RESULT: the text does not hold the added heads\n");
-    const bool allMet = met(loadRatio, kTimeTarget) && met(runRatio, kTimeTarget) && met(memoryRatio, kMemoryTarget);
+        std::printf("  WRONG RESULT: a run did not change the text as asked\n");
     return correct && allMet ? 0 : 1;
 }

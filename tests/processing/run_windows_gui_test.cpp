@@ -86,7 +86,24 @@ struct Expected {
     bool touched;
 };
 
-Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long caretIndex)
+// The steps a run makes, stopping after the given number of them (-1: never).
+class StoppingSink final : public ProgressSink {
+public:
+    explicit StoppingSink(int stopAfter) : stopAfter_(stopAfter) {}
+    void step(long index) override { steps.push_back(index); }
+    bool abortRequested() override
+    {
+        stopped = stopAfter_ >= 0 && int(steps.size()) >= stopAfter_;
+        return stopped;
+    }
+    std::vector<long> steps;
+    bool stopped = false;
+
+private:
+    int stopAfter_;
+};
+
+Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long caretIndex, ProgressSink* sink = nullptr)
 {
     breakLoneCarriageReturns(bytes);
     const LineRange range = rangeFor(c.range, lineCount, c.caretLine);
@@ -95,7 +112,7 @@ Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long care
     RunOutcome outcome;
     if (c.addition) {
         const AdditionSettings settings{encoded(c.head), encoded(c.end), c.skipEmpty, c.skipPresent};
-        outcome = runAddition(slice, range, settings, out);
+        outcome = runAddition(slice, range, settings, out, sink);
     } else {
         DeletionSettings settings;
         settings.head = c.headMode != 0;
@@ -103,9 +120,9 @@ Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long care
         settings.end = c.endMode != 0;
         settings.endRule = ruleOf(c.endMode, c.end);
         settings.emptyLines = c.emptyLines;
-        outcome = runDeletion(slice, range, settings, out);
+        outcome = runDeletion(slice, range, settings, out, sink);
     }
-    return {outcome.changed ? out : bytes, outcome.caretIndexAfter, outcome.touched};
+    return {outcome.changed ? out : bytes, outcome.changed ? outcome.caretIndexAfter : caretIndex, outcome.touched};
 }
 
 // clang-format off
@@ -260,46 +277,54 @@ TEST_F(RunWindows, TypedLookAlikesComeBackDecodedInTheLinesARunChanges)
 }
 
 // Every progress step reaches the dialog with the index it gets on the whole
-// text (in the second pass, after the deletions above it), and a stop at any
-// step leaves the text as it leaves the whole text.
+// text (in the second pass, after the deletions above it, and only once the
+// first pass is over), and a stop at any step leaves the text, the caret and
+// the modified flag as the engine leaves them on the whole text.
 TEST_F(RunWindows, StepAndStopAsOnTheWholeText)
 {
     const std::string text = mixedText(90, 3);
     for (const RunCase& c : {kCases[0], kCases[4], kCases[5], kCases[6]}) {
-        for (const int stopAt : {-1, 3, 40, 120}) {
-            SCOPED_TRACE(std::string(c.name) + ", stop at pump " + std::to_string(stopAt));
-            struct Result {
-                std::string text;
-                std::vector<int> positions;
-                long caret;
-                bool modified;
-                std::vector<QString> boxes;
-            };
-            std::vector<Result> results;
+        for (const int stopAt : {-1, 1, 3, 40, 95, 150}) {
             for (const std::size_t window : {RunCommands::kWindowBytes, std::size_t(1), std::size_t(29)}) {
+                SCOPED_TRACE(std::string(c.name) + ", stop at pump " + std::to_string(stopAt) + ", window " +
+                             std::to_string(window));
                 pumped.clear();
                 int pumps = 0;
                 onPump = [&] {
                     if (++pumps == stopAt)
                         progress->BtnAbort->click();
                 };
-                auto& f = run(c, text, window);
+                long lineCount = 0;
+                long caretIndex = 0;
+                auto& f = run(c, text, window, [&](TMainForm& form) {
+                    lineCount = form.MainEdit->lineCountOfText();
+                    caretIndex = caretLineIndex();
+                });
                 onPump = nullptr;
-                Result r{this->text(), {}, caretLineIndex(), f.modified(), boxTexts()};
+
+                // The first pump comes as the dialog opens, one after each step.
+                StoppingSink sink(stopAt < 0 ? -1 : stopAt - 1);
+                const Expected want = wholeRun(c, text, lineCount, caretIndex, &sink);
+                EXPECT_EQ(std::string(f.MainEdit->utf8()), cp932::toUtf8(want.bytes));
+                const long lastLine = f.MainEdit->SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
+                EXPECT_EQ(caretLineIndex(), std::clamp(want.caretIndex, 0L, lastLine));
+                EXPECT_EQ(f.modified(), want.touched);
+                std::vector<int> wantPositions{0};
+                for (const long step : sink.steps) {
+                    const long position = step + 1;
+                    wantPositions.push_back(position >= 0 && position <= progress->ProgressBar->maximum()
+                                                ? int(position)
+                                                : wantPositions.back());
+                }
+                wantPositions.push_back(wantPositions.back());  // the end shows where the steps left the bar
+                std::vector<int> positions;
                 for (const Pumped& p : pumped)
-                    r.positions.push_back(p.position);
-                results.push_back(std::move(r));
+                    positions.push_back(p.position);
+                EXPECT_EQ(positions, wantPositions);
+                EXPECT_EQ(ui.boxes().size(), sink.stopped ? 2u : 1u);  // the confirmation, the stop's notice
                 expectTallyOfWholeText();
                 form.reset();
                 ui.clearRecords();
-            }
-            for (std::size_t i = 1; i < results.size(); ++i) {
-                SCOPED_TRACE(i);
-                EXPECT_EQ(results[i].text, results[0].text);
-                EXPECT_EQ(results[i].positions, results[0].positions);
-                EXPECT_EQ(results[i].caret, results[0].caret);
-                EXPECT_EQ(results[i].modified, results[0].modified);
-                EXPECT_EQ(results[i].boxes, results[0].boxes);
             }
         }
     }

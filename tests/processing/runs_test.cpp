@@ -18,7 +18,10 @@ public:
     explicit RecordingSink(int abortAtStep = -1) : abortAtStep_(abortAtStep) {}
     void step(long index) override { steps.push_back(index); }
     bool abortRequested() override { return abortAtStep_ >= 0 && static_cast<int>(steps.size()) >= abortAtStep_; }
+    void lineDeleted(long index) override { deleted.push_back({index, steps.size()}); }
     std::vector<long> steps;
+    // Each deleted line's index before the pass, and how many steps came before it.
+    std::vector<std::pair<long, std::size_t>> deleted;
 
 private:
     int abortAtStep_;
@@ -401,6 +404,22 @@ TEST(RunDeletion, AbortInSecondPassKeepsDeletionsSoFar)
     EXPECT_EQ(r.steps, (std::vector<long>{-1}));
     EXPECT_TRUE(r.outcome.aborted);
     EXPECT_EQ(r.outcome.linesDeleted, 1);
+}
+
+// The empty-line pass names each line it deletes, by its index before the
+// pass, between the step before and its own; nothing past the text's end.
+TEST(RunDeletion, TellsEachDeletedLineBeforeItsStep)
+{
+    RecordingSink sink;
+    std::string out;
+    const std::string text = "a\r\n\r\n\r\nb\r\n\n";
+    const RunOutcome outcome =
+        runDeletion(LineSlice{text, 0, true, true, -1}, {2, 7}, del(std::nullopt, std::nullopt, true), out, &sink);
+    EXPECT_EQ(out, "a\r\nb\r\n");
+    EXPECT_EQ(outcome.linesDeleted, 3);
+    EXPECT_EQ(sink.deleted, (std::vector<std::pair<long, std::size_t>>{{1, 0}, {2, 1}, {4, 3}}));
+    // Past the last line the steps go on, with nothing to delete.
+    EXPECT_EQ(sink.steps, (std::vector<long>{0, 0, 1, 1, 1, 1}));
 }
 
 TEST(RunOutcome, ModifiedFlagFollowsReplacementsNotBytes)

@@ -77,6 +77,8 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
                 if (keepFrom != q)
                     keep(keepFrom, q);
                 keepFrom = line.next;
+                if (progress)
+                    progress->lineDeleted(originalIndex);
                 ++walk.linesDeleted;
                 if (originalIndex < text.caretIndex)
                     ++walk.deletedAboveCaret;

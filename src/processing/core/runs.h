@@ -36,6 +36,9 @@ public:
     virtual ~ProgressSink() = default;
     virtual void step(long index) = 0;
     virtual bool abortRequested() = 0;
+    // The empty-line pass deletes the line of this index (as the lines stood
+    // before the pass), just before that line's step.
+    virtual void lineDeleted(long index) { (void)index; }
 };
 
 // The text a run works on: whole lines, each with its line break (the text's

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "common/gui/ErrorBox.h"
 #include "processing/gui/ProgressUnit.h"
@@ -318,6 +320,10 @@ void RunCommands::RunDeletion(long first, long last, bool deleteEmptyLines, cons
     runPasses(last, u"D"_s, [&](ProgressSink* progress) {
         Passes passes;
         passes.caretIndexAfter = caretIndex(editor_);
+        if ((heads.head || heads.end) && empties.emptyLines) {
+            sweepDeletions(range, passes.caretIndexAfter, progress, passes, headsUtf8, heads, empties);
+            return passes;
+        }
         if (heads.head || heads.end)
             sweep(range, passes.caretIndexAfter, progress, passes, headsUtf8,
                   [&](const LineSlice& slice, std::string& out, ProgressSink* sink, bool) {
@@ -390,11 +396,16 @@ void RunCommands::runPasses(long last, const QString& kind, const std::function<
     // The editor is not painted while the windows go through it: the dialog
     // lets events run, and half a text changed is nothing to look at.
     editor_.viewport()->setUpdatesEnabled(false);
+    const long anchor = editor_.SendScintilla(Sci::SCI_GETANCHOR);
+    const long caret = editor_.SendScintilla(Sci::SCI_GETCURRENTPOS);
     const Passes done = passes(sink ? &*sink : nullptr);
     editor_.viewport()->setUpdatesEnabled(true);
     if (done.refused)
         return;
-    if (done.changed) {
+    if (!done.changed) {
+        // Lines deleted and put back again on a stop leave the caret where it was.
+        editor_.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+    } else {
         // The caret stays on its line (the one that took its place when it was deleted).
         const long lastLine = editor_.SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
         const long caretLine = std::clamp(done.caretIndexAfter, 0L, lastLine);
@@ -449,6 +460,156 @@ void RunCommands::sweep(LineRange range, long caretIndex, ProgressSink* progress
             return;
         next = outcome.nextIndex - deleted + 1;
     }
+}
+
+namespace {
+
+// The empty-line pass of one window, its steps and deletions kept for later.
+class WaitingSteps final : public ProgressSink {
+public:
+    // A deleted line: its index before the pass, whether its break is CR LF,
+    // and how many of the pass's steps came before it.
+    struct Deleted {
+        long index;
+        bool crLf;
+        std::size_t stepsBefore;
+    };
+    // Steps go up one line at a time between deletions: kept as runs.
+    struct Run {
+        long first;
+        long count;
+    };
+
+    // The window's lines as the first pass left them, the first of them at
+    // `firstIndex`; `shift`: lines deleted in the windows before.
+    void startWindow(std::string_view lines, long firstIndex, long shift)
+    {
+        lines_ = lines;
+        cursor_ = 0;
+        cursorIndex_ = firstIndex;
+        shift_ = shift;
+    }
+    void step(long index) override
+    {
+        index -= shift_;
+        if (!runs.empty() && runs.back().first + runs.back().count == index)
+            ++runs.back().count;
+        else
+            runs.push_back({index, 1});
+        ++steps_;
+    }
+    bool abortRequested() override { return false; }
+    void lineDeleted(long index) override
+    {
+        // Lines are deleted first to last: the cursor only moves on.
+        while (cursorIndex_ < index) {
+            cursor_ = lines_.find('\n', cursor_) + 1;
+            ++cursorIndex_;
+        }
+        deleted.push_back({index, lines_.compare(cursor_, 2, "\r\n") == 0, steps_});
+    }
+
+    std::vector<Run> runs;
+    std::vector<Deleted> deleted;
+
+private:
+    std::string_view lines_;
+    std::size_t cursor_ = 0;
+    long cursorIndex_ = 0;
+    long shift_ = 0;
+    std::size_t steps_ = 0;
+};
+
+}  // namespace
+
+void RunCommands::sweepDeletions(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes,
+                                 const Utf8Accepts& utf8Accepts, const DeletionSettings& heads,
+                                 const DeletionSettings& empties)
+{
+    WaitingSteps waiting;
+    // Puts back the empty lines deleted from the `kept`-th on, last first.
+    const auto restore = [&](std::size_t kept) {
+        editor_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0L);
+        for (std::size_t i = waiting.deleted.size(); i-- > kept;) {
+            const WaitingSteps::Deleted& d = waiting.deleted[i];
+            const qint64 at = editor_.lineStartPosition(d.index - long(i));
+            editor_.replaceUtf8(at, at, d.crLf ? "\r\n" : "\n");
+        }
+        editor_.SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1L);
+        editor_.forgetUndo();
+        waiting.deleted.resize(kept);
+    };
+
+    TextEditor::TakenLines window;
+    std::string first, out;
+    long next = range.first;
+    long deleted = 0;
+    for (;;) {
+        editor_.takeWindow(next, range.last - deleted, windowBytes_, window, bool(utf8Accepts));
+        if (window.utf8 && !utf8Accepts(window.bytes))
+            editor_.takeWindow(next, range.last - deleted, windowBytes_, window);
+        if (const auto bad = window.unencodable)
+            throw HemletError(unencodableText(placeOf(editor_, *bad), bad->codePoint));
+        LineSlice slice = sliceOf(window);
+        slice.firstIndex = window.firstIndex + deleted;
+        slice.caretIndex = caretIndex;
+        first.clear();
+        const RunOutcome heading = runDeletion(slice, range, heads, first, progress);
+        passes.touched |= heading.touched;
+        if (heading.aborted) {
+            // A stop in the first pass: no empty line goes, here or before.
+            if (heading.changed)
+                editor_.putWindowBack(window, first);
+            restore(0);
+            passes.changed = passes.changed || heading.changed;
+            passes.aborted = true;
+            return;
+        }
+        LineSlice left = slice;
+        left.bytes = heading.changed ? std::string_view(first) : std::string_view(window.bytes);
+        waiting.startWindow(left.bytes, left.firstIndex, deleted);
+        out.clear();
+        const RunOutcome emptied = runDeletion(left, range, empties, out, &waiting);
+        if (heading.changed || emptied.changed) {
+            editor_.putWindowBack(window, out);
+            passes.changed = true;
+        }
+        deleted += emptied.linesDeleted;
+        if (heading.rangeDone || window.atTextEnd || heading.nextIndex <= slice.firstIndex)
+            break;
+        next = heading.nextIndex - deleted + 1;
+    }
+
+    // The empty-line pass's steps, now that the first pass is over: it asks
+    // before deleting anything, then after every step.
+    std::size_t kept = waiting.deleted.size();
+    if (progress) {
+        bool stopped = progress->abortRequested();
+        std::size_t steps = 0;
+        for (auto run = waiting.runs.begin(); !stopped && run != waiting.runs.end(); ++run) {
+            for (long i = 0; i < run->count; ++i) {
+                progress->step(run->first + i);
+                ++steps;
+                if (progress->abortRequested()) {
+                    stopped = true;
+                    break;
+                }
+            }
+        }
+        if (stopped) {
+            kept = 0;
+            while (kept < waiting.deleted.size() && waiting.deleted[kept].stepsBefore < steps)
+                ++kept;
+            restore(kept);
+            passes.aborted = true;
+        }
+    }
+    long aboveCaret = 0;
+    for (const WaitingSteps::Deleted& d : waiting.deleted)
+        aboveCaret += d.index < caretIndex ? 1 : 0;
+    passes.caretIndexAfter = caretIndex - aboveCaret;
+    if (kept > 0)
+        passes.touched = passes.changed = true;
 }
 
 template <class Engine>

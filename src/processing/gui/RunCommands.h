@@ -82,6 +82,12 @@ private:
     template <class Engine>
     void sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes, const Utf8Accepts& utf8Accepts,
                Engine&& engine);
+    // Both passes of a deletion in one sweep, each window going through the
+    // editor once: the empty-line pass's steps wait, in order, until the first
+    // pass is over everywhere, as they would after a first pass over the whole
+    // text; a stop puts back the empty lines deleted after it.
+    void sweepDeletions(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes,
+                        const Utf8Accepts& utf8Accepts, const DeletionSettings& heads, const DeletionSettings& empties);
     // The whole range at once, for an addition that might pass the length
     // limit: its result is measured before anything goes back.
     template <class Engine>
