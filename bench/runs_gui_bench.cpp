@@ -1,10 +1,10 @@
-// The runs end to end in the real main window, offscreen: the corpus opened
-// (text shown, status refreshed), an addition run over the whole text, the
-// corpus opened again, and a deletion run of blanks at both ends and of the
-// empty lines, each in normal mode until the text is back in the editor; three
-// times, medians taken. Each is set against `iconv -f CP932 -t UTF-8` on the
-// same file (median of five, measured in the same process run); peak memory
-// against the file size.
+// The runs end to end in the real main window, offscreen, each in a fresh
+// process as a person opens a file and runs: the corpus opened (text shown,
+// status refreshed), then an addition run over the whole text, or a deletion
+// run of blanks at both ends and of the empty lines, in normal mode until the
+// text is back in the editor; three of each, medians taken. Each time is set
+// against `iconv -f CP932 -t UTF-8` on the same file (median of five, in the
+// same bench run); peak memory of loading and running against the file size.
 //
 // Usage: runs_gui_bench [file]   (without a file: the 1,000,000-line corpus)
 #include <QApplication>
@@ -131,11 +131,88 @@ bool writeCorpus(const std::string& path)
 
 bool met(double value, double target) { return value <= target; }
 
+// One measurement in a fresh process, as a person opens a file and runs:
+// the corpus loaded, then the run of the given kind. Prints the load's and the
+// run's times, the peak memory after the load and at the end, and whether the
+// run changed the text as asked.
+int measureOnce(int argc, char** argv, const std::string& kind, const std::string& path)
+{
+    setUpMemory();  // as the program does
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    YesUi ui;
+    ui.folder = folder.path() + QLatin1Char('/');
+    TMainForm form(ui);
+    TProgressForm progress(ui);
+    form.useProgressDialog(&progress);
+    form.show();
+    QApplication::processEvents();
+
+    const Times load = measure([&] {
+        form.LoadDocument(QString::fromStdString(path));
+        QApplication::processEvents();  // painted, status shown
+    });
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double loadPeak = double(usage.ru_maxrss) * 1024.0;
+    const long lines = form.MainEdit->lineCountOfText();
+    const std::size_t sizeBefore = form.MainEdit->utf8().size();
+    Times run;
+    bool correct = false;
+    if (kind == "addition") {
+        form.EditAddLeft->setText(QStringLiteral("> "));
+        form.cbAddLeft->setChecked(true);
+        form.cbAddRight->setChecked(false);
+        form.rbAddAll->setChecked(true);
+        run = measure([&] { form.ActionDoAddsExecute(form.ActionDoAdds); });
+        const std::string_view after = form.MainEdit->utf8();
+        correct = after.size() == sizeBefore + 2 * std::size_t(lines) && after.substr(0, 2) == "> ";
+    } else {
+        form.cbDelLeft->setChecked(true);
+        form.rbDelSpaceLeft->setChecked(true);
+        form.cbDelRight->setChecked(true);
+        form.rbDelSpaceRight->setChecked(true);
+        form.cbDelEmptyLine->setChecked(true);
+        form.rbDelAll->setChecked(true);
+        run = measure([&] { form.ActionDoDelsExecute(form.ActionDoDels); });
+        correct = form.MainEdit->lineCountOfText() < lines && form.MainEdit->utf8().size() < sizeBefore;
+    }
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%f %f %f %f %f %f %ld %d\n", load.cpu, load.wall, run.cpu, run.wall, loadPeak,
+                double(usage.ru_maxrss) * 1024.0, lines, correct ? 1 : 0);
+    form.useProgressDialog(nullptr);
+    form.setModified(false);
+    return 0;
+}
+
+struct Measured {
+    Times load, run;
+    double loadPeak = 0, peak = 0;
+    long lines = 0;
+    bool correct = false;
+};
+
+bool measureInChild(const char* self, const std::string& kind, const std::string& path, Measured& m)
+{
+    const std::string command = std::string("'") + self + "' --measure " + kind + " '" + path + "'";
+    FILE* child = popen(command.c_str(), "r");
+    if (!child)
+        return false;
+    int correct = 0;
+    const int read = std::fscanf(child, "%lf %lf %lf %lf %lf %lf %ld %d", &m.load.cpu, &m.load.wall, &m.run.cpu,
+                                 &m.run.wall, &m.loadPeak, &m.peak, &m.lines, &correct);
+    m.correct = correct != 0;
+    return pclose(child) == 0 && read == 8;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    setUpMemory();  // as the program does
+    if (argc == 4 && std::string(argv[1]) == "--measure")
+        return measureOnce(argc, argv, argv[2], argv[3]);
     std::string path;
     std::string ownCorpus;
     if (argc > 1) {
@@ -157,61 +234,25 @@ int main(int argc, char** argv)
     const double fileBytes = double(info.st_size);
     const Times iconv = iconvTimes(path);
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    YesUi ui;
-    ui.folder = folder.path() + QLatin1Char('/');
-    TMainForm form(ui);
-    TProgressForm progress(ui);
-    form.useProgressDialog(&progress);
-    form.show();
-    QApplication::processEvents();
-
     std::vector<Times> loads, additions, deletions;
-    double loadPeakBytes = 0;
+    double loadPeak = 0, runPeak = 0;
     bool correct = true;
     long lines = 0;
     for (int round = 0; round < kRounds; ++round) {
-        loads.push_back(measure([&] {
-            form.LoadDocument(QString::fromStdString(path));
-            QApplication::processEvents();  // painted, status shown
-        }));
-        if (round == 0) {
-            rusage afterLoad{};
-            getrusage(RUSAGE_SELF, &afterLoad);
-            loadPeakBytes = double(afterLoad.ru_maxrss) * 1024.0;
+        for (const char* kind : {"addition", "deletion"}) {
+            Measured m;
+            if (!measureInChild(argv[0], kind, path, m)) {
+                std::fprintf(stderr, "the %s measurement failed\n", kind);
+                return 2;
+            }
+            loads.push_back(m.load);
+            (std::string(kind) == "addition" ? additions : deletions).push_back(m.run);
+            loadPeak = std::max(loadPeak, m.loadPeak);
+            runPeak = std::max(runPeak, m.peak);
+            correct = correct && m.correct;
+            lines = m.lines;
         }
-        lines = form.MainEdit->lineCountOfText();
-        const std::size_t sizeBefore = form.MainEdit->utf8().size();
-        form.EditAddLeft->setText(QStringLiteral("> "));
-        form.cbAddLeft->setChecked(true);
-        form.cbAddRight->setChecked(false);
-        form.rbAddAll->setChecked(true);
-        additions.push_back(measure([&] { form.ActionDoAddsExecute(form.ActionDoAdds); }));
-        const std::string_view added = form.MainEdit->utf8();
-        correct = correct && added.size() == sizeBefore + 2 * std::size_t(lines) && added.substr(0, 2) == "> ";
-
-        loads.push_back(measure([&] {
-            form.LoadDocument(QString::fromStdString(path));
-            QApplication::processEvents();
-        }));
-        form.cbDelLeft->setChecked(true);
-        form.rbDelSpaceLeft->setChecked(true);
-        form.cbDelRight->setChecked(true);
-        form.rbDelSpaceRight->setChecked(true);
-        form.cbDelEmptyLine->setChecked(true);
-        form.rbDelAll->setChecked(true);
-        const long linesBefore = form.MainEdit->lineCountOfText();
-        deletions.push_back(measure([&] { form.ActionDoDelsExecute(form.ActionDoDels); }));
-        correct = correct && form.MainEdit->lineCountOfText() < linesBefore;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakBytes = double(usage.ru_maxrss) * 1024.0;
-    form.useProgressDialog(nullptr);
-    form.setModified(false);
     if (!ownCorpus.empty())
         std::remove(ownCorpus.c_str());
 
@@ -219,8 +260,8 @@ int main(int argc, char** argv)
         std::sort(runs.begin(), runs.end(), [](const Times& a, const Times& b) { return a.cpu < b.cpu; });
         return runs[runs.size() / 2];
     };
-    std::printf("runs_gui: %ld lines, %.1f MB%s; CPU time, medians of %d, against iconv's\n", lines, fileBytes / 1e6,
-                ownCorpus.empty() ? " (given file)" : "", kRounds);
+    std::printf("runs_gui: %ld lines, %.1f MB%s; CPU time, medians of %d fresh processes, against iconv's\n", lines,
+                fileBytes / 1e6, ownCorpus.empty() ? " (given file)" : "", kRounds);
     std::printf("  iconv CP932 -> UTF-8        %7.3f s cpu  %7.3f s wall  (median of 5)\n", iconv.cpu, iconv.wall);
     bool allMet = true;
     const auto line = [&](const char* name, const Times& t, double target) {
@@ -232,11 +273,10 @@ int main(int argc, char** argv)
     line("load", median(loads), kLoadTarget);
     line("addition run, whole text", median(additions), kRunTarget);
     line("deletion run, blanks+empty", median(deletions), kRunTarget);
-    std::printf("  peak memory, first load     %7.1f MB  %5.2fx the file\n", loadPeakBytes / 1e6,
-                loadPeakBytes / fileBytes);
-    const double memoryRatio = peakBytes / fileBytes;
+    std::printf("  peak memory, loaded         %7.1f MB  %5.2fx the file\n", loadPeak / 1e6, loadPeak / fileBytes);
+    const double memoryRatio = runPeak / fileBytes;
     allMet = allMet && met(memoryRatio, kMemoryTarget);
-    std::printf("  peak memory                 %7.1f MB  %5.2fx the file  target <= %.1fx  %s\n", peakBytes / 1e6,
+    std::printf("  peak memory, load and run   %7.1f MB  %5.2fx the file  target <= %.1fx  %s\n", runPeak / 1e6,
                 memoryRatio, kMemoryTarget, met(memoryRatio, kMemoryTarget) ? "met" : "MISSED");
     if (!correct)
         std::printf("  WRONG RESULT: a run did not change the text as asked\n");

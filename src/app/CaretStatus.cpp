@@ -72,21 +72,13 @@ void TMainForm::connectCaretStatus()
     });
 }
 
-void TMainForm::noteLongLines(std::string_view bytes)
+void TMainForm::noteLongLines(std::size_t longest)
 {
     // The editor lays out a whole line again at every keystroke in it (Qt's
     // text layout): about 50 ms at 32 KB and one to two seconds at 1 MB on
     // our machines, and none of its layout, position-cache or drawing
     // settings changes that much. A person who opens such a file is told why.
     constexpr std::size_t kSlowLine = std::size_t(32) << 10;
-    std::size_t longest = 0;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const void* feed = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
-        const std::size_t end = feed ? std::size_t(static_cast<const char*>(feed) - bytes.data()) : bytes.size();
-        const std::size_t crBefore = end > start && bytes[end - 1] == '\r' ? 1 : 0;
-        longest = std::max(longest, end - start - crBefore);
-        start = end + 1;
-    }
     showTextNotice(
         u"long lines"_s,
         longest >= kSlowLine ? u"最長%1バイトの行があり、入力や表示が遅くなります"_s.arg(longest) : QString(),

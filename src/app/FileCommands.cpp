@@ -13,6 +13,7 @@
 #include "common/core/file_writer.h"
 #include "common/gui/NativePaths.h"
 #include "common/gui/TextEditor.h"
+#include "text/line_breaks.h"
 
 namespace hemlet {
 
@@ -205,7 +206,7 @@ void TMainForm::ActionNewExecute(QObject*)
     if (!QuerySaveChanges())
         return;
     MainEdit->setBytes({});
-    noteLongLines({});
+    noteLongLines(0);
     setModified(false);
     showDocumentPath({});
     noteTextEncoding({});
@@ -233,8 +234,12 @@ void TMainForm::LoadDocument(const std::string& native)
         refuseTooLarge(shownPath(native));
         return;
     }
-    // A line too long to lay out would take the machine's memory on display.
-    if (const std::int64_t line = TextEditor::lineOverLimit(*bytes, MainEdit->lineLimit())) {
+    // A line too long to lay out would take the machine's memory on display
+    // (each byte is at most 4 of UTF-8: only a long line is measured).
+    const std::size_t longest = longestLine(*bytes);
+    if (const std::int64_t line = std::int64_t(longest) * 4 > MainEdit->lineLimit()
+                                      ? TextEditor::lineOverLimit(*bytes, MainEdit->lineLimit())
+                                      : 0) {
         ui_.messageBox(this, {u"ファイル %1 には長すぎる行（UTF-8 で %2 バイト）があり、"
                               u"表示に必要なメモリーが足りないため開けません。"_s.arg(shownPath(native))
                                   .arg(line),
@@ -242,7 +247,7 @@ void TMainForm::LoadDocument(const std::string& native)
         return;
     }
     MainEdit->setBytes(*bytes);
-    noteLongLines(*bytes);
+    noteLongLines(longest);
     showDocumentPath(native);
     noteTextEncoding(*bytes);
     UpdateStatusBar();

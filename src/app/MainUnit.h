@@ -202,7 +202,7 @@ private:
     void createStatusBar();
     void connectCaretStatus();
     // At a load: the notice when a line of the text is long enough to slow the editor down.
-    void noteLongLines(std::string_view bytes);
+    void noteLongLines(std::size_t longestLine);
     // A refused edit's box waits for the edit to end; one box for one edit.
     bool limitBoxPending_ = false;
     struct TextNotice {

@@ -342,10 +342,28 @@ std::size_t utf8Length(std::string_view bytes)
     const auto* const end = p + bytes.size();
     std::size_t total = 0;
     while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, p, 8);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                total += 8;
+                p += 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             ++total;
             ++p;
             continue;
+        }
+        // A mapped pair's UTF-8 length is in its table entry.
+        if (isLeadByte(*p) && end - p >= 2) {
+            const unsigned count = kPairUtf8.entry[leadIndex(*p)][p[1]].bytes[3];
+            if (count != 0) {
+                total += count;
+                p += 2;
+                continue;
+            }
         }
         unsigned length;
         total += utf8Size(decodeAt(p, end, length));

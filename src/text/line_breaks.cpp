@@ -1,5 +1,8 @@
 #include "text/line_breaks.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace hemlet {
 
 void breakLoneCarriageReturns(std::string& bytes)
@@ -54,6 +57,19 @@ void useCrLfBreaks(std::string& bytes)
         }
         next = c;
     }
+}
+
+std::size_t longestLine(std::string_view bytes)
+{
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const void* feed = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
+        const std::size_t end = feed ? std::size_t(static_cast<const char*>(feed) - bytes.data()) : bytes.size();
+        const std::size_t crBefore = end > start && bytes[end - 1] == '\r' ? 1 : 0;
+        longest = std::max(longest, end - start - crBefore);
+        start = end + 1;
+    }
+    return longest;
 }
 
 }  // namespace hemlet

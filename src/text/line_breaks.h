@@ -2,7 +2,9 @@
 // double-byte character, so both rules work on the bytes directly.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace hemlet {
 
@@ -13,5 +15,11 @@ void breakLoneCarriageReturns(std::string& bytes);
 // Saving writes CR LF between lines whatever break the text holds: a lone CR
 // or a lone LF becomes CR LF. A text holding only CR LF is not copied.
 void useCrLfBreaks(std::string& bytes);
+
+// The bytes of the text's longest line, its break left out: lines end at LF
+// (or the text's end), and a CR right before that end is part of the break.
+// A lone CR elsewhere counts as a byte of the line: an upper bound where the
+// editor ends a line at it too.
+std::size_t longestLine(std::string_view bytes);
 
 }  // namespace hemlet

@@ -60,4 +60,28 @@ TEST(UseCrLfBreaks, Table)
     }
 }
 
+TEST(LongestLine, Table)
+{
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t want;
+    } cases[] = {
+        {"empty text",                    "",                    0},
+        {"one line, no break",            "abcd",                4},
+        {"CR LF is the break",            "abc\r\nde\r\n",         3},
+        {"lone LF",                       "a\nbcd\n",              3},
+        {"a lone CR is part of the line", "ab\rcd\r\ne",           5},
+        {"the last line without a break", "a\r\nbcdef",            5},
+        {"a final CR is a break",         "abc\r",                3},
+        {"empty lines",                   "\r\n\n\r\n",             0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(longestLine(c.text), c.want);
+    }
+}
+
 }  // namespace

@@ -50,7 +50,7 @@ public:
 
     // A long text goes through the engines a window of about this many bytes
     // of UTF-8 at a time; tests make it small.
-    static constexpr std::size_t kWindowBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kWindowBytes = std::size_t(2) << 20;
     void setWindowBytes(std::size_t bytes) { windowBytes_ = bytes; }
 
 private:
