@@ -275,6 +275,21 @@ TEST(TextTally, CountsBreaksInLongTextsAsByteByByte)
             EXPECT_EQ(piece.content, std::int64_t(text.size()) - returns - feeds);
         }
     }
+    // Decoded text counted in one pass as the codec counts it, in texts long
+    // enough for the blocks: random bytes of every value, decoded.
+    for (const std::size_t size : {std::size_t(2), std::size_t(40), std::size_t(5000), std::size_t(70000)}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, 'x');
+        for (char& b : bytes)
+            b = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+        const std::string utf8 = cp932::toUtf8(bytes);
+        const TextTally::Piece fast = TextTally::pieceOfDecoded(utf8);
+        const TextTally::Piece slow = TextTally::pieceOfUtf8(utf8);
+        EXPECT_EQ(fast.content, slow.content);
+        EXPECT_EQ(fast.returns, slow.returns);
+        EXPECT_EQ(fast.feeds, slow.feeds);
+        EXPECT_EQ(fast.pairs, slow.pairs);
+    }
     // CR LF pairs straddling each block edge.
     std::string edges(4200, 'a');
     for (std::size_t at = 15; at + 1 < edges.size(); at += 16) {

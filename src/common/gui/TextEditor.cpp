@@ -339,6 +339,8 @@ TextEditor::ChangedLines TextEditor::changedLines(const TakenLines& lines, std::
             return lines.from;
         if (lineStart == old.size())
             return lines.to;
+        if (lines.utf8)
+            return lines.from + qint64(lineStart);
         const long index = lines.firstIndex + long(std::count(old.begin(), old.begin() + lineStart, '\n'));
         return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
     };
@@ -422,9 +424,8 @@ void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLi
     into.unencodable.reset();
     if (asUtf8 && !otherForms_) {
         into.bytes.assign(text);
-        // Line breaks are the same bytes in either form.
-        const TextTally::Piece breaks = TextTally::pieceOfCp932(into.bytes);
-        into.utf8 = breaks.returns == breaks.pairs;
+        into.piece = TextTally::pieceOfDecoded(into.bytes);
+        into.utf8 = into.piece.returns == into.piece.pairs;  // no lone CR
         if (into.utf8)
             return;
     }
@@ -439,6 +440,31 @@ void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLi
     into.mended = into.bytes.size() != size;
 }
 
+namespace {
+
+// What the changed lines of a window taken as UTF-8 count: the window's
+// count less what the lines before and after them count, when those are
+// fewer (the three meet at line starts, where no character or CR LF is cut).
+TextTally::Piece pieceOfSpan(const TextEditor::TakenLines& window, std::size_t prefix, std::size_t suffix,
+                             std::string_view span)
+{
+    const std::string_view all = window.bytes;
+    if (span.empty() || prefix + suffix > all.size() / 2)
+        return TextTally::pieceOfDecoded(span);
+    const TextTally::Piece before = TextTally::pieceOfDecoded(all.substr(0, prefix));
+    const TextTally::Piece after = TextTally::pieceOfDecoded(all.substr(all.size() - suffix));
+    TextTally::Piece piece = window.piece;
+    piece.content -= before.content + after.content;
+    piece.returns -= before.returns + after.returns;
+    piece.feeds -= before.feeds + after.feeds;
+    piece.pairs -= before.pairs + after.pairs;
+    piece.first = static_cast<unsigned char>(span.front());
+    piece.last = static_cast<unsigned char>(span.back());
+    return piece;
+}
+
+}  // namespace
+
 void TextEditor::putWindowBack(const TakenLines& window, std::string_view changed)
 {
     const ChangedLines span = changedLines(window, changed);
@@ -450,7 +476,7 @@ void TextEditor::putWindowBack(const TakenLines& window, std::string_view change
         // The old lines' count comes from their bytes at hand, unless a mended
         // break makes those differ from what the editor holds.
         if (window.utf8)
-            countedDeletion_ = TextTally::pieceOfDecoded(old);
+            countedDeletion_ = pieceOfSpan(window, span.prefix, span.suffix, old);
         else if (!window.mended)
             countedDeletion_ = TextTally::pieceOfCp932(old);
         replaceUtf8(span.from, span.to, "");

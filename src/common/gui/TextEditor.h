@@ -49,6 +49,7 @@ public:
         long caretIndex = -1;    // the caret's line
         bool mended = false;     // a lone CR was made CR LF: bytes hold more breaks than the editor
         bool utf8 = false;       // bytes are the editor's own UTF-8 (a window taken as it stands)
+        TextTally::Piece piece;  // what bytes count, when utf8
         // The first character code page 932 cannot hold; bytes are then incomplete.
         std::optional<cp932::Unencodable> unencodable;
     };
