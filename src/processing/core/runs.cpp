@@ -1,6 +1,11 @@
 #include "processing/core/runs.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hemlet {
 
@@ -15,9 +20,62 @@ struct Line {
     std::string_view bytes() const { return {begin, static_cast<std::size_t>(end - begin)}; }
 };
 
-inline Line lineAt(const char* p, const char* e)
+// Finds the line breaks of a buffer in order. On lines of a few dozen bytes
+// a library call per line costs more than the search itself: this compares
+// 64 bytes at once and keeps what it found for the lines that follow.
+class BreakFinder {
+public:
+    explicit BreakFinder(const char* end) : end_(end) {}
+
+    // The first LF in [p, end), or null. Each call's p is at or after the last one's.
+    const char* next(const char* p)
+    {
+#if defined(__SSE2__)
+        const char* block = p;
+        if (block_ && p < block_ + 64) {
+            const unsigned skip = static_cast<unsigned>(p - block_);
+            if (const std::uint64_t left = breaks_ >> skip << skip)
+                return block_ + __builtin_ctzll(left);
+            block = block_ + 64;
+        }
+        for (; end_ - block >= 64; block += 64) {
+            // A text in pages scattered over memory defeats the processor's own
+            // look-ahead at every page boundary: ask a page ahead.
+            __builtin_prefetch(block + 4096);
+            if (const std::uint64_t found = lineFeeds(block)) {
+                block_ = block;
+                breaks_ = found;
+                return block + __builtin_ctzll(found);
+            }
+        }
+        block_ = nullptr;
+        p = block;
+#endif
+        return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end_ - p)));
+    }
+
+private:
+#if defined(__SSE2__)
+    // One bit for each byte of the 64 at p that is an LF.
+    static std::uint64_t lineFeeds(const char* p)
+    {
+        const __m128i lf = _mm_set1_epi8('\n');
+        const auto bits = [&](int at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))));
+        };
+        return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
+    }
+
+    const char* block_ = nullptr;  // 64 bytes whose LFs are in breaks_
+    std::uint64_t breaks_ = 0;
+#endif
+    const char* end_;
+};
+
+inline Line lineAt(BreakFinder& breaks, const char* p, const char* e)
 {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+    const char* nl = breaks.next(p);
     if (!nl)
         return {p, e, e};
     return {p, (nl > p && nl[-1] == '\r') ? nl - 1 : nl, nl + 1};
@@ -70,9 +128,10 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     }
     const char* keepFrom = q;
     long originalIndex = i;
+    BreakFinder breaks(qe);
     while (i <= end - 1) {
         if (q < qe) {
-            const Line line = lineAt(q, qe);
+            const Line line = lineAt(breaks, q, qe);
             if (line.empty()) {
                 if (keepFrom != q)
                     keep(keepFrom, q);
@@ -131,9 +190,10 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
         index = firstVisit;  // a range that starts past the end
 
     const char* pending = bytes.data();  // bytes read but not yet copied to out
+    BreakFinder breaks(e);
     for (; index <= lastVisit && !range.empty(); ++index) {
         if (p < e) {
-            const Line line = lineAt(p, e);
+            const Line line = lineAt(breaks, p, e);
             p = line.next;
             if (p == e)
                 lineCount = index + 1;
@@ -240,10 +300,11 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     const std::size_t regionBegin = out.size();
     const long regionFirstIndex = index;
     const char* pending = p;
+    BreakFinder breaks(e);
     for (; index <= lastVisit; ++index) {
         if (p >= e)
             break;  // past the last line reads are empty: passed over without a step
-        const Line line = lineAt(p, e);
+        const Line line = lineAt(breaks, p, e);
         p = line.next;
         if (line.empty())
             continue;
