@@ -199,7 +199,7 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
                 lineCount = index + 1;
             if (settings.skipEmpty && line.empty())
                 continue;
-            const AddSides due = dueSides(line.bytes(), settings);
+            const AddSides due = settings.skipPresent ? dueSides(line.bytes(), settings) : AddSides{};
             outcome.touched |= due.head || due.end;
             const bool addsHead = due.head && !settings.head.empty();
             const bool addsEnd = due.end && !settings.end.empty();
@@ -320,9 +320,20 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
             kept = cut;
         }
         if (kept.size() != line.bytes().size()) {
-            append(out, pending, line.begin);
-            out.append(kept);
-            pending = line.end;
+            // The kept bytes are a part of the line: where they touch the bytes
+            // before or after it, they go out with those in one piece.
+            const char* const keptEnd = kept.data() + kept.size();
+            if (kept.data() == line.begin) {
+                append(out, pending, keptEnd);
+                pending = line.end;
+            } else if (keptEnd == line.end) {
+                append(out, pending, line.begin);
+                pending = kept.data();
+            } else {
+                append(out, pending, line.begin);
+                out.append(kept);
+                pending = line.end;
+            }
             outcome.changed = true;
         }
         if (progress && stepAndAsk(progress, index)) {
