@@ -1,5 +1,6 @@
 #include "processing/core/runs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -85,6 +86,44 @@ inline void append(std::string& out, const char* from, const char* to)
 {
     out.append(from, static_cast<std::size_t>(to - from));
 }
+
+// Appends to out through a pointer, into room made a block at a time: on short
+// lines the bookkeeping of one append for each piece costs more than the bytes.
+// out has its true size again once finish() is called.
+class Appender {
+public:
+    explicit Appender(std::string& out) : out_(out), used_(out.size()) {}
+
+    // Makes room for n more bytes; put() then takes up to n of them.
+    void room(std::size_t n)
+    {
+        if (out_.size() - used_ < n)
+            out_.resize(used_ + std::max<std::size_t>(n, 64 << 10));
+    }
+    void put(const char* from, const char* to)
+    {
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        char* w = out_.data() + used_;
+        if (n <= 8) {
+            for (std::size_t i = 0; i < n; ++i)
+                w[i] = from[i];
+        } else {
+            std::memcpy(w, from, n);
+        }
+        used_ += n;
+    }
+    void put(std::string_view s) { put(s.data(), s.data() + s.size()); }
+    void add(const char* from, const char* to)
+    {
+        room(static_cast<std::size_t>(to - from));
+        put(from, to);
+    }
+    void finish() { out_.resize(used_); }
+
+private:
+    std::string& out_;
+    std::size_t used_;
+};
 
 // Walks p over the lines before index `target`, counting them in index.
 inline void skipTo(const char*& p, const char* e, long& index, long target)
@@ -190,6 +229,7 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
         index = firstVisit;  // a range that starts past the end
 
     const char* pending = bytes.data();  // bytes read but not yet copied to out
+    Appender to(out);
     BreakFinder breaks(e);
     for (; index <= lastVisit && !range.empty(); ++index) {
         if (p < e) {
@@ -204,12 +244,13 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
             const bool addsHead = due.head && !settings.head.empty();
             const bool addsEnd = due.end && !settings.end.empty();
             if (addsHead || addsEnd) {
-                append(out, pending, line.begin);
+                to.room(static_cast<std::size_t>(line.end - pending) + settings.head.size() + settings.end.size());
+                to.put(pending, line.begin);
                 if (addsHead)
-                    out.append(settings.head);
-                append(out, line.begin, line.end);
+                    to.put(settings.head);
+                to.put(line.begin, line.end);
                 if (addsEnd)
-                    out.append(settings.end);
+                    to.put(settings.end);
                 pending = line.end;
                 outcome.changed = true;
             }
@@ -230,12 +271,12 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
                 if (due.end)
                     added += settings.end.size();
                 if (added > 0) {
-                    append(out, pending, e);
+                    to.add(pending, e);
                     pending = e;
                     if (due.head)
-                        out.append(settings.head);
+                        to.add(settings.head.data(), settings.head.data() + settings.head.size());
                     if (due.end)
-                        out.append(settings.end);
+                        to.add(settings.end.data(), settings.end.data() + settings.end.size());
                     outcome.linesAppended = 1;
                     outcome.changed = true;
                     canAppend = false;  // the new last line has no break after it
@@ -250,7 +291,8 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
             break;
         }
     }
-    append(out, pending, e);
+    to.add(pending, e);
+    to.finish();
     outcome.rangeDone = outcome.aborted || range.empty() || index > lastVisit;
     outcome.nextIndex = index;
     return outcome;
