@@ -42,7 +42,8 @@ public:
         for (; end_ - block >= 64; block += 64) {
             // A text in pages scattered over memory defeats the processor's own
             // look-ahead at every page boundary: ask a page ahead.
-            __builtin_prefetch(block + 4096);
+            if (end_ - block > 4096)
+                __builtin_prefetch(block + 4096);
             if (const std::uint64_t found = lineFeeds(block)) {
                 block_ = block;
                 breaks_ = found;
