@@ -231,6 +231,7 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
 
     const char* pending = bytes.data();  // bytes read but not yet copied to out
     Appender to(out);
+    const std::string endCrLf = settings.end + "\r\n", endLf = settings.end + "\n";
     BreakFinder breaks(e);
     for (; index <= lastVisit && !range.empty(); ++index) {
         if (p < e) {
@@ -245,14 +246,18 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
             const bool addsHead = due.head && !settings.head.empty();
             const bool addsEnd = due.end && !settings.end.empty();
             if (addsHead || addsEnd) {
-                to.room(static_cast<std::size_t>(line.end - pending) + settings.head.size() + settings.end.size());
+                to.room(static_cast<std::size_t>(line.next - pending) + settings.head.size() + settings.end.size());
                 to.put(pending, line.begin);
                 if (addsHead)
                     to.put(settings.head);
                 to.put(line.begin, line.end);
-                if (addsEnd)
-                    to.put(settings.end);
                 pending = line.end;
+                if (addsEnd) {
+                    // The end and the line break after it go out as one piece.
+                    const std::size_t breakSize = static_cast<std::size_t>(line.next - line.end);
+                    to.put(breakSize == 2 ? endCrLf : breakSize == 1 ? endLf : std::string_view(settings.end));
+                    pending = line.next;
+                }
                 outcome.changed = true;
             }
         } else if (!text.atTextEnd) {
