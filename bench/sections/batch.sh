@@ -2,9 +2,10 @@
 # that sed does not do) next to LC_ALL=C sed and mawk on the same corpus file
 # in /dev/shm, for the five operations of the runs section. Outputs are
 # compared byte for byte; targets: at least 2.5x the faster peer, and peak
-# memory under 32 MB. Then four copies rewritten in place with -j 2 against
-# -j 1 (target: 1.6x faster in wall time, on an idle machine), and the peak
-# memory of a 256 MB line without a break (target: under 64 MB).
+# memory under 32 MB. Then the floor of any tool on these bytes, four copies
+# rewritten in place with -j 2 against -j 1 (target: 1.6x faster in wall time,
+# on an idle machine), and the peak memory of a 256 MB line without a break
+# (target: under 64 MB).
 #
 # bench/run sources this file and calls: section_batch BUILD_DIR CORPUS_FILE
 # Alone: bash bench/sections/batch.sh [BUILD_DIR [CORPUS_FILE]]
@@ -51,10 +52,24 @@ section_batch() {  # BUILD_DIR CORPUS_FILE
       "$(awk -v b="$bytes" -v m="$cpu" 'BEGIN {printf "%.0f", b / m / 1000}')" \
       "$sed_cpu" "$sed_wall" "$mawk_cpu" "$mawk_wall" "$ratio" "$peak" "$verdict"
   done
+  batch_floor "$corpus" "$dir"
   batch_jobs "$program" "$corpus" "$dir" || status=1
   batch_long_line "$program" "$dir" || status=1
   rm -rf "$dir"
   return $status
+}
+
+# What every tool above pays before it does any work: the bytes written to a
+# new file in /dev/shm (dd from /dev/zero), and read and written (dd of the
+# corpus). Shown, not judged: an operation's CPU time cannot go much below the
+# first, so the peers' times over it bound the ratios that can be reached.
+batch_floor() {  # CORPUS DIR
+  local corpus=$1 dir=$2 bytes write copy
+  bytes=$(stat -c %s "$corpus")
+  read -r _ write <<< "$(median_ms /dev/null dd if=/dev/zero of="$dir/floor" bs=128K count=$(( (bytes + 131071) / 131072 )) status=none)"
+  read -r _ copy <<< "$(median_ms /dev/null dd if="$corpus" of="$dir/floor" bs=128K status=none)"
+  printf '%-20s %9s ms CPU to write the bytes, %9s ms CPU to read and write them (dd, 128 KiB blocks)\n' "floor" "$write" "$copy"
+  rm -f "$dir/floor"
 }
 
 # Four copies of the corpus rewritten in place, one at a time and two at once.

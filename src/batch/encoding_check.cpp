@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "batch/file_job.h"
 #include "text/encoding_guess.h"
@@ -13,20 +15,24 @@ namespace hemlet::batch {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kFirstRead = 16 << 10;
 
 // Reads on until the guess is ruled out or the input ends. A read error ends
 // the look as if the input ended there: processing reads again and reports it.
 void guessRegularFile(int fd, Utf8Guess& guess)
 {
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
-    std::string buffer(kChunk, '\0');
-    for (off_t at = start < 0 ? 0 : start; !guess.ruledOut();) {
-        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    // Most text in code page 932 rules the guess out in its first bytes: the
+    // reads start small and grow while the text still looks like UTF-8.
+    std::size_t size = kFirstRead;
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (off_t at = start < 0 ? 0 : start; !guess.ruledOut(); size = std::min(size * 2, kChunk)) {
+        const ssize_t n = ::pread(fd, buffer.get(), size, at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return;
-        guess.feed({buffer.data(), static_cast<std::size_t>(n)});
+        guess.feed({buffer.get(), static_cast<std::size_t>(n)});
         at += n;
     }
 }

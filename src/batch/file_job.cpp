@@ -17,6 +17,7 @@
 
 #include "batch/diff_preview.h"
 #include "batch/encoding_check.h"
+#include "batch/input_bytes.h"
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
 #include "processing/core/stream_run.h"
@@ -173,55 +174,73 @@ std::size_t pieceSize()
     return size;
 }
 
+// The run's output is written every this many bytes of whole lines, so that
+// it goes out while it is still in the processor's cache.
+constexpr std::size_t kSlice = 128 << 10;
+
 // Feeds the run whole lines as they arrive, starting with head (what was read
 // before), and a line longer than a piece in parts, so that memory stays bounded.
 std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressBar& bar, std::string head = {})
 {
     const std::size_t piece = pieceSize();
-    std::string buffer = std::move(head);
-    std::size_t filled = buffer.size();
-    bar.advance(filled);
-    buffer.resize(std::max({kChunk, piece + 1, filled}));
+    bar.advance(head.size());
+    InputBytes input(in, std::move(head));
     std::string result;
-    result.reserve(kChunk + kChunk / 2);
+    result.reserve(kSlice + kSlice / 2);
+    int writeError = 0;
+    const auto put = [&] {
+        writeError = out(result);
+        result.clear();
+        return writeError == 0;
+    };
     for (;;) {
-        if (filled == buffer.size())
-            buffer.resize(buffer.size() * 2);
-        const ssize_t n = ::read(in, buffer.data() + filled, std::min(buffer.size() - filled, piece));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = input.fill(piece);
+        if (n < 0)
             return PumpError{true, errno};
-        }
         if (n == 0) {
-            result.clear();
-            run.finish({buffer.data(), filled}, result);
-            if (const int err = out(result))
-                return PumpError{false, err};
+            if (!input.guarded([&] { run.finish(input.pending(), result); }))
+                return PumpError{true, errno};
+            if (!put())
+                return PumpError{false, writeError};
             return std::nullopt;
         }
         bar.advance(static_cast<std::uint64_t>(n));
-        const void* lastBreak = ::memrchr(buffer.data() + filled, '\n', static_cast<std::size_t>(n));
-        filled += static_cast<std::size_t>(n);
         std::size_t whole = 0;
-        result.clear();
-        if (lastBreak) {
-            whole = static_cast<std::size_t>(static_cast<const char*>(lastBreak) - buffer.data()) + 1;
-            run.feed({buffer.data(), whole}, result);
-        }
-        if (filled - whole >= piece) {
-            // A CR at the end may begin the line break: it waits for the next byte.
-            const std::size_t part = filled - whole - (buffer[filled - 1] == '\r' ? 1 : 0);
-            if (part > 0)
-                run.feedPart({buffer.data() + whole, part}, result);
-            whole += part;
-        }
-        if (whole == 0)
-            continue;
-        if (const int err = out(result))
-            return PumpError{false, err};
-        std::memmove(buffer.data(), buffer.data() + whole, filled - whole);
-        filled -= whole;
+        const bool read = input.guarded([&] {
+            const std::string_view bytes = input.pending();
+            const std::size_t added = static_cast<std::size_t>(n);
+            const void* lastBreak = ::memrchr(bytes.data() + bytes.size() - added, '\n', added);
+            const std::size_t lines =
+                lastBreak ? static_cast<std::size_t>(static_cast<const char*>(lastBreak) - bytes.data()) + 1 : 0;
+            while (whole < lines) {
+                std::size_t end = lines;
+                if (lines - whole > kSlice) {
+                    // Cut at the last line break before the slice's end, or after it for a longer line.
+                    const char* from = bytes.data() + whole;
+                    const void* nl = ::memrchr(from, '\n', kSlice);
+                    if (!nl)
+                        nl = std::memchr(from + kSlice, '\n', lines - whole - kSlice);
+                    end = static_cast<std::size_t>(static_cast<const char*>(nl) - bytes.data()) + 1;
+                }
+                run.feed(bytes.substr(whole, end - whole), result);
+                whole = end;
+                if (!put())
+                    return;
+            }
+            if (bytes.size() - whole >= piece) {
+                // A CR at the end may begin the line break: it waits for the next byte.
+                const std::size_t part = bytes.size() - whole - (bytes.back() == '\r' ? 1 : 0);
+                if (part > 0)
+                    run.feedPart(bytes.substr(whole, part), result);
+                whole += part;
+                put();
+            }
+        });
+        if (!read)
+            return PumpError{true, errno};
+        if (writeError)
+            return PumpError{false, writeError};
+        input.consume(whole);
     }
 }
 

@@ -767,6 +767,57 @@ TEST_F(BatchTest, LinesInSmallPiecesGiveTheSameBytes)
     ::unsetenv("HEMLET_BATCH_PIECE_SIZE");
 }
 
+// A regular file is taken in through windows of a few pieces each: with
+// pieces of a few hundred bytes, a text of many windows has lines, CR LF
+// breaks and double-byte characters cut at window ends, and lines longer than
+// a window; the bytes stay the engine's.
+TEST_F(BatchTest, FileOfManyWindowsGivesTheSameBytes)
+{
+    std::mt19937 random(5932);
+    std::string text;
+    const std::string pieces[] = {"\r\n", "\n", "  \r\n", "\x95\x5c", "\x81\x40", "> ", "\\", "\t", "\r", "ab"};
+    while (text.size() < 300'000) {
+        const std::size_t n = random() % 30 == 0 ? 20'000 + random() % 20'000 : random() % 120;
+        for (std::size_t i = 0; i < n; ++i)
+            text += i % 9 == 0 ? pieces[random() % std::size(pieces)] : std::string(1, static_cast<char>('a' + i % 26));
+        text += random() % 3 ? "\r\n" : "\n";
+    }
+    text += "last \x95";  // no final break, a lead byte at the very end
+    const fs::path input = dir_ / "input.txt", output = dir_ / "output.txt";
+    writeFile(input, text);
+    std::vector<SameCase> cases = sameCases();
+    for (const char* piece : {"333", "4096"}) {
+        ::setenv("HEMLET_BATCH_PIECE_SIZE", piece, 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + piece);
+            std::vector<std::string> args = c.args;
+            for (const std::string& a : {std::string("-o"), output.string(), input.string()})
+                args.push_back(a);
+            const Ran ran = runBatch(args, dir_);
+            EXPECT_EQ(ran.status, 0) << ran.err;
+            EXPECT_TRUE(readFile(output) == engineResult(text, c.settings, c.kind, c.caret));
+        }
+    }
+    ::unsetenv("HEMLET_BATCH_PIECE_SIZE");
+}
+
+// Standard input a regular file that something read a part of before: the
+// run takes it from where it stands, as it would from a pipe.
+TEST_F(BatchTest, StandardInputPartReadGoesOnFromWhereItStands)
+{
+    const std::string text = "skipped\r\n  a \r\n\r\nb\x95\x5c\r\n";
+    const std::string rest = text.substr(9);
+    const fs::path input = dir_ / "input.txt";
+    writeFile(input, text);
+    const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::lseek(in, 9, SEEK_SET), 9);
+    const Ran ran = finishBatch(startBatch({"delete", "--head", "blanks", "--empty-lines", "-"}, dir_, in), dir_);
+    ::close(in);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, engineResult(rest, del(CutRule::blanks(), std::nullopt, true), RangeKind::All, 1));
+    EXPECT_EQ(ran.out, "a \r\nb\x95\x5c\r\n");
+}
+
 TEST_F(BatchTest, Utf8FileInEachEncoding)
 {
     // clang-format off

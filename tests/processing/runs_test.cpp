@@ -478,6 +478,89 @@ TEST(RunAddition, SliceBeforeTheRangeIsCopied)
     EXPECT_EQ(out, "a\r\nHb\r\nc\r\n");
 }
 
+// A text's lines as the rules see them: each line's bytes and its break
+// ("\r\n", "\n", or none at the end), split without the runs' own loops.
+std::vector<std::pair<std::string, std::string>> splitLines(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) {
+            lines.emplace_back(text.substr(pos), "");
+            break;
+        }
+        const std::size_t cr = nl > pos && text[nl - 1] == '\r' ? 1 : 0;
+        lines.emplace_back(text.substr(pos, nl - pos - cr), cr ? "\r\n" : "\n");
+        pos = nl + 1;
+    }
+    return lines;
+}
+
+// What the line rules make of a whole text one line at a time.
+std::string addedLineByLine(const std::string& text, const AdditionSettings& s)
+{
+    std::string out;
+    for (const auto& [line, lineBreak] : splitLines(text)) {
+        if (s.skipEmpty && line.empty())
+            out += line;
+        else
+            appendAdded(out, line, dueSides(line, s), s);
+        out += lineBreak;
+    }
+    return out;
+}
+
+std::string deletedLineByLine(const std::string& text, const DeletionSettings& s)
+{
+    std::string cut;
+    for (const auto& [line, lineBreak] : splitLines(text))
+        cut += std::string(deleteFromLine(line, s)) + lineBreak;
+    if (!s.emptyLines)
+        return cut;
+    // The empty lines of what the cuts left go with their breaks.
+    std::string out;
+    for (const auto& [line, lineBreak] : splitLines(cut))
+        if (!line.empty())
+            out += line + lineBreak;
+    return out;
+}
+
+// The runs find line breaks a block of bytes at a time: lines of every length
+// put the breaks at every place of a block and lines across blocks, and the
+// bytes must stay those of the rules applied line by line.
+TEST(Runs, LinesOfEveryLengthGiveTheRulesBytes)
+{
+    static const char* const kBits[] = {"a", "b", " ", "\t", "\r", "\\", "> ", "\x81\x40", "\x95\x5C", "<br>"};
+    const auto none = std::nullopt;
+    const AdditionSettings additions[] = {add("> ", "<br>"), add("\\", "", false, true), add("", "\\", true, true),
+                                          add("H", "", true), add("", "E")};
+    const DeletionSettings deletions[] = {del(CutRule::blanks(), CutRule::blanks()),
+                                          del(CutRule::bytes(3), none),
+                                          del(none, CutRule::bytes(2)),
+                                          del(CutRule::string("> "), none, true),
+                                          del(none, none, true),
+                                          del(CutRule::bytes(1), CutRule::bytes(1), true),
+                                          del(CutRule::string("a"), CutRule::string("\\"), true)};
+    std::mt19937 random(64);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string text;
+        const int lines = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < lines; ++i) {
+            const int length = random() % 5 == 0 ? 0 : static_cast<int>(random() % 150);
+            for (int k = 0; k < length; ++k)
+                text +=
+                    k % 7 == 0 ? kBits[random() % std::size(kBits)] : std::string(1, static_cast<char>('c' + k % 20));
+            if (i + 1 < lines || random() % 2)
+                text += random() % 3 ? "\r\n" : "\n";
+        }
+        const LineRange all = rangeFor(RangeKind::All, countLines(text), 1);
+        for (const auto& s : additions)
+            ASSERT_EQ(runWhole(text, all, s).text, addedLineByLine(text, s)) << "trial " << trial << ", " << text;
+        for (const auto& s : deletions)
+            ASSERT_EQ(runWhole(text, all, s).text, deletedLineByLine(text, s)) << "trial " << trial << ", " << text;
+    }
+}
+
 }  // namespace
 
 namespace {

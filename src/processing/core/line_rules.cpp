@@ -26,7 +26,9 @@ bool startsCharacterAtEnd(std::string_view line, std::size_t offset, TextEncodin
 
 bool beginsWith(std::string_view line, std::string_view s)
 {
-    return !s.empty() && line.size() >= s.size() && std::memcmp(line.data(), s.data(), s.size()) == 0;
+    // The first byte settles most lines without a call.
+    return !s.empty() && line.size() >= s.size() && line[0] == s[0] &&
+           std::memcmp(line.data(), s.data(), s.size()) == 0;
 }
 
 bool endsWith(std::string_view line, std::string_view s, TextEncoding encoding)

@@ -1,6 +1,12 @@
 #include "processing/core/runs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hemlet {
 
@@ -15,9 +21,63 @@ struct Line {
     std::string_view bytes() const { return {begin, static_cast<std::size_t>(end - begin)}; }
 };
 
-inline Line lineAt(const char* p, const char* e)
+// Finds the line breaks of a buffer in order. On lines of a few dozen bytes
+// a library call per line costs more than the search itself: this compares
+// 64 bytes at once and keeps what it found for the lines that follow.
+class BreakFinder {
+public:
+    explicit BreakFinder(const char* end) : end_(end) {}
+
+    // The first LF in [p, end), or null. Each call's p is at or after the last one's.
+    const char* next(const char* p)
+    {
+#if defined(__SSE2__)
+        const char* block = p;
+        if (block_ && p < block_ + 64) {
+            const unsigned skip = static_cast<unsigned>(p - block_);
+            if (const std::uint64_t left = breaks_ >> skip << skip)
+                return block_ + __builtin_ctzll(left);
+            block = block_ + 64;
+        }
+        for (; end_ - block >= 64; block += 64) {
+            // A text in pages scattered over memory defeats the processor's own
+            // look-ahead at every page boundary: ask a page ahead.
+            if (end_ - block > 4096)
+                __builtin_prefetch(block + 4096);
+            if (const std::uint64_t found = lineFeeds(block)) {
+                block_ = block;
+                breaks_ = found;
+                return block + __builtin_ctzll(found);
+            }
+        }
+        block_ = nullptr;
+        p = block;
+#endif
+        return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end_ - p)));
+    }
+
+private:
+#if defined(__SSE2__)
+    // One bit for each byte of the 64 at p that is an LF.
+    static std::uint64_t lineFeeds(const char* p)
+    {
+        const __m128i lf = _mm_set1_epi8('\n');
+        const auto bits = [&](int at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))));
+        };
+        return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
+    }
+
+    const char* block_ = nullptr;  // 64 bytes whose LFs are in breaks_
+    std::uint64_t breaks_ = 0;
+#endif
+    const char* end_;
+};
+
+inline Line lineAt(BreakFinder& breaks, const char* p, const char* e)
 {
-    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+    const char* nl = breaks.next(p);
     if (!nl)
         return {p, e, e};
     return {p, (nl > p && nl[-1] == '\r') ? nl - 1 : nl, nl + 1};
@@ -27,6 +87,44 @@ inline void append(std::string& out, const char* from, const char* to)
 {
     out.append(from, static_cast<std::size_t>(to - from));
 }
+
+// Appends to out through a pointer, into room made a block at a time: on short
+// lines the bookkeeping of one append for each piece costs more than the bytes.
+// out has its true size again once finish() is called.
+class Appender {
+public:
+    explicit Appender(std::string& out) : out_(out), used_(out.size()) {}
+
+    // Makes room for n more bytes; put() then takes up to n of them.
+    void room(std::size_t n)
+    {
+        if (out_.size() - used_ < n)
+            out_.resize(used_ + std::max<std::size_t>(n, 64 << 10));
+    }
+    void put(const char* from, const char* to)
+    {
+        const std::size_t n = static_cast<std::size_t>(to - from);
+        char* w = out_.data() + used_;
+        if (n <= 8) {
+            for (std::size_t i = 0; i < n; ++i)
+                w[i] = from[i];
+        } else {
+            std::memcpy(w, from, n);
+        }
+        used_ += n;
+    }
+    void put(std::string_view s) { put(s.data(), s.data() + s.size()); }
+    void add(const char* from, const char* to)
+    {
+        room(static_cast<std::size_t>(to - from));
+        put(from, to);
+    }
+    void finish() { out_.resize(used_); }
+
+private:
+    std::string& out_;
+    std::size_t used_;
+};
 
 // Walks p over the lines before index `target`, counting them in index.
 inline void skipTo(const char*& p, const char* e, long& index, long target)
@@ -70,9 +168,10 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     }
     const char* keepFrom = q;
     long originalIndex = i;
+    BreakFinder breaks(qe);
     while (i <= end - 1) {
         if (q < qe) {
-            const Line line = lineAt(q, qe);
+            const Line line = lineAt(breaks, q, qe);
             if (line.empty()) {
                 if (keepFrom != q)
                     keep(keepFrom, q);
@@ -133,26 +232,34 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
         index = firstVisit;  // a range that starts past the end
 
     const char* pending = bytes.data();  // bytes read but not yet copied to out
+    Appender to(out);
+    const std::string endCrLf = settings.end + "\r\n", endLf = settings.end + "\n";
+    BreakFinder breaks(e);
     for (; index <= lastVisit && !range.empty(); ++index) {
         if (p < e) {
-            const Line line = lineAt(p, e);
+            const Line line = lineAt(breaks, p, e);
             p = line.next;
             if (p == e)
                 lineCount = index + 1;
             if (settings.skipEmpty && line.empty())
                 continue;
-            const AddSides due = dueSides(line.bytes(), settings);
+            const AddSides due = settings.skipPresent ? dueSides(line.bytes(), settings) : AddSides{};
             outcome.touched |= due.head || due.end;
             const bool addsHead = due.head && !settings.head.empty();
             const bool addsEnd = due.end && !settings.end.empty();
             if (addsHead || addsEnd) {
-                append(out, pending, line.begin);
+                to.room(static_cast<std::size_t>(line.next - pending) + settings.head.size() + settings.end.size());
+                to.put(pending, line.begin);
                 if (addsHead)
-                    out.append(settings.head);
-                append(out, line.begin, line.end);
-                if (addsEnd)
-                    out.append(settings.end);
+                    to.put(settings.head);
+                to.put(line.begin, line.end);
                 pending = line.end;
+                if (addsEnd) {
+                    // The end and the line break after it go out as one piece.
+                    const std::size_t breakSize = static_cast<std::size_t>(line.next - line.end);
+                    to.put(breakSize == 2 ? endCrLf : breakSize == 1 ? endLf : std::string_view(settings.end));
+                    pending = line.next;
+                }
                 outcome.changed = true;
             }
         } else if (!text.atTextEnd) {
@@ -172,12 +279,12 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
                 if (due.end)
                     added += settings.end.size();
                 if (added > 0) {
-                    append(out, pending, e);
+                    to.add(pending, e);
                     pending = e;
                     if (due.head)
-                        out.append(settings.head);
+                        to.add(settings.head.data(), settings.head.data() + settings.head.size());
                     if (due.end)
-                        out.append(settings.end);
+                        to.add(settings.end.data(), settings.end.data() + settings.end.size());
                     outcome.linesAppended = 1;
                     outcome.changed = true;
                     canAppend = false;  // the new last line has no break after it
@@ -192,7 +299,8 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
             break;
         }
     }
-    append(out, pending, e);
+    to.add(pending, e);
+    to.finish();
     outcome.rangeDone = outcome.aborted || range.empty() || index > lastVisit;
     outcome.nextIndex = index;
     return outcome;
@@ -242,10 +350,11 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     const std::size_t regionBegin = out.size();
     const long regionFirstIndex = index;
     const char* pending = p;
+    BreakFinder breaks(e);
     for (; index <= lastVisit; ++index) {
         if (p >= e)
             break;  // past the last line reads are empty: passed over without a step
-        const Line line = lineAt(p, e);
+        const Line line = lineAt(breaks, p, e);
         p = line.next;
         if (line.empty())
             continue;
@@ -261,9 +370,20 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
             kept = cut;
         }
         if (kept.size() != line.bytes().size()) {
-            append(out, pending, line.begin);
-            out.append(kept);
-            pending = line.end;
+            // The kept bytes are a part of the line: where they touch the bytes
+            // before or after it, they go out with those in one piece.
+            const char* const keptEnd = kept.data() + kept.size();
+            if (kept.data() == line.begin) {
+                append(out, pending, keptEnd);
+                pending = line.end;
+            } else if (keptEnd == line.end) {
+                append(out, pending, line.begin);
+                pending = kept.data();
+            } else {
+                append(out, pending, line.begin);
+                out.append(kept);
+                pending = line.end;
+            }
             outcome.changed = true;
         }
         if (progress && stepAndAsk(progress, index)) {
