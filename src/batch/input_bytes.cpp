@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -22,14 +22,29 @@ std::size_t pageSize()
 }
 
 // A file cut short while it is mapped makes a read of its lost pages raise
-// SIGBUS; a thread reading a window has its way back here.
-thread_local sigjmp_buf* busJump = nullptr;
+// SIGBUS. A thread reading a window marks the window: a lost page of it is
+// replaced by a page of zeros, the read goes on, and the window's reader
+// learns of it afterwards and drops what it made. No jump leaves C++ code
+// halfway.
+struct BusGuard {
+    const char* from;
+    const char* to;
+    volatile sig_atomic_t hit;
+};
+thread_local BusGuard* busGuard = nullptr;
+std::size_t busPageSize = 4096;
 
-void onBus(int signal, siginfo_t*, void*)
+void onBus(int signal, siginfo_t* info, void*)
 {
-    if (sigjmp_buf* jump = busJump) {
-        busJump = nullptr;
-        siglongjmp(*jump, 1);
+    BusGuard* const guard = busGuard;
+    const auto* const address = static_cast<const char*>(info->si_addr);
+    if (guard && address >= guard->from && address < guard->to) {
+        const auto page = reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(busPageSize - 1);
+        if (::mmap(reinterpret_cast<void*>(page), busPageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                   0) != MAP_FAILED) {
+            guard->hit = 1;
+            return;
+        }
     }
     // Not a read of a window: the fault comes back with the default action.
     std::signal(signal, SIG_DFL);
@@ -39,10 +54,10 @@ void catchBus()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        busPageSize = pageSize();
         struct sigaction action {};
         action.sa_sigaction = onBus;
-        // Not blocked in the handler, so that the jump out of it needs no saved mask.
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGBUS, &action, nullptr);
     });
@@ -158,15 +173,14 @@ ssize_t InputBytes::fillRead(std::size_t most)
 
 bool InputBytes::guard(void (*call)(void*), void* context)
 {
-    sigjmp_buf jump;
-    if (sigsetjmp(jump, 0) != 0) {
-        busJump = nullptr;
+    BusGuard guard{map_, map_ + mapSize_, 0};
+    busGuard = &guard;
+    call(context);
+    busGuard = nullptr;
+    if (guard.hit) {
         errno = EIO;
         return false;
     }
-    busJump = &jump;
-    call(context);
-    busJump = nullptr;
     return true;
 }
 
