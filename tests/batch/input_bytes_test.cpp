@@ -35,8 +35,9 @@ TEST(InputBytes, AFileCutShortUnderItsMappingIsAFailedReadNotACrash)
         {
             InputBytes input(fd, std::string());
             ASSERT_EQ(input.fill(bytes.size()), ssize_t(bytes.size()));
-            if (cut)
+            if (cut) {
                 ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+            }
             volatile std::size_t as = 0;
             errno = 0;
             const bool read = input.guarded([&] {
