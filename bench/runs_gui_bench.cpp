@@ -2,9 +2,10 @@
 // process as a person opens a file and runs: the corpus opened (text shown,
 // status refreshed), then an addition run over the whole text, or a deletion
 // run of blanks at both ends and of the empty lines, in normal mode until the
-// text is back in the editor; three of each, medians taken. Each time is set
-// against `iconv -f CP932 -t UTF-8` on the same file (median of five, in the
-// same bench run); peak memory of loading and running against the file size.
+// text is back in the editor; five of each. Each is set against an
+// `iconv -f CP932 -t UTF-8` of the same file run just before it, in CPU time,
+// and the median ratio is the verdict; peak memory of loading and running
+// against the file size.
 //
 // Usage: runs_gui_bench [file]   (without a file: the 1,000,000-line corpus)
 #include <QApplication>
@@ -37,7 +38,7 @@ namespace {
 constexpr double kLoadTarget = 1.3;    // times iconv
 constexpr double kRunTarget = 1.0;     // times iconv, for each run
 constexpr double kMemoryTarget = 3.5;  // times the file size, peak resident memory
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // Answers Yes to every question and OK to every notice.
 class YesUi : public Ui {
@@ -81,10 +82,10 @@ Times measure(F&& f)
 }
 
 // iconv over the file, the median of five runs; the outputs go nowhere.
-Times iconvTimes(const std::string& path)
+Times iconvTimes(const std::string& path, int times)
 {
     std::vector<Times> runs;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < times; ++i) {
         const double wall = now();
         const double cpu = cpuSeconds(RUSAGE_CHILDREN);
         const pid_t pid = fork();
@@ -232,21 +233,27 @@ int main(int argc, char** argv)
         return 2;
     }
     const double fileBytes = double(info.st_size);
-    const Times iconv = iconvTimes(path);
 
-    std::vector<Times> loads, additions, deletions;
+    // Each measurement beside an iconv of its own, just before it: these
+    // machines change speed over seconds, and a ratio of neighbours follows.
+    struct Paired {
+        Times ours, iconv;
+        double ratio() const { return ours.cpu / iconv.cpu; }
+    };
+    std::vector<Paired> loads, additions, deletions;
     double loadPeak = 0, runPeak = 0;
     bool correct = true;
     long lines = 0;
     for (int round = 0; round < kRounds; ++round) {
         for (const char* kind : {"addition", "deletion"}) {
+            const Times iconv = iconvTimes(path, 1);
             Measured m;
             if (!measureInChild(argv[0], kind, path, m)) {
                 std::fprintf(stderr, "the %s measurement failed\n", kind);
                 return 2;
             }
-            loads.push_back(m.load);
-            (std::string(kind) == "addition" ? additions : deletions).push_back(m.run);
+            loads.push_back({m.load, iconv});
+            (std::string(kind) == "addition" ? additions : deletions).push_back({m.run, iconv});
             loadPeak = std::max(loadPeak, m.loadPeak);
             runPeak = std::max(runPeak, m.peak);
             correct = correct && m.correct;
@@ -256,19 +263,20 @@ int main(int argc, char** argv)
     if (!ownCorpus.empty())
         std::remove(ownCorpus.c_str());
 
-    const auto median = [](std::vector<Times> runs) {
-        std::sort(runs.begin(), runs.end(), [](const Times& a, const Times& b) { return a.cpu < b.cpu; });
+    const auto median = [](std::vector<Paired> runs) {
+        std::sort(runs.begin(), runs.end(), [](const Paired& a, const Paired& b) { return a.ratio() < b.ratio(); });
         return runs[runs.size() / 2];
     };
-    std::printf("runs_gui: %ld lines, %.1f MB%s; CPU time, medians of %d fresh processes, against iconv's\n", lines,
-                fileBytes / 1e6, ownCorpus.empty() ? " (given file)" : "", kRounds);
-    std::printf("  iconv CP932 -> UTF-8        %7.3f s cpu  %7.3f s wall  (median of 5)\n", iconv.cpu, iconv.wall);
+    std::printf(
+        "runs_gui: %ld lines, %.1f MB%s; CPU time, each in a fresh process beside an iconv of the same file\n"
+        "  just before it; the median ratio of %d pairs\n",
+        lines, fileBytes / 1e6, ownCorpus.empty() ? " (given file)" : "", kRounds);
     bool allMet = true;
-    const auto line = [&](const char* name, const Times& t, double target) {
-        const double ratio = t.cpu / iconv.cpu;
+    const auto line = [&](const char* name, const Paired& p, double target) {
+        const double ratio = p.ratio();
         allMet = allMet && met(ratio, target);
-        std::printf("  %-27s %7.3f s cpu  %7.3f s wall  %5.2fx iconv  target <= %.1fx  %s\n", name, t.cpu, t.wall,
-                    ratio, target, met(ratio, target) ? "met" : "MISSED");
+        std::printf("  %-27s %7.3f s cpu (iconv %5.3f s)  %5.2fx iconv  target <= %.1fx  %s\n", name, p.ours.cpu,
+                    p.iconv.cpu, ratio, target, met(ratio, target) ? "met" : "MISSED");
     };
     line("load", median(loads), kLoadTarget);
     line("addition run, whole text", median(additions), kRunTarget);

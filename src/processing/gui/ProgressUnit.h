@@ -51,9 +51,11 @@ public:
     // Lets pending window events run. A run calls it at its start and end, at
     // the steps of fast mode, and in normal mode at most once per kPumpSpacingMs.
     std::function<void()> pumpEvents;
-    // A monotonic clock in milliseconds that spaces the pumps of normal mode.
+    // A monotonic clock in milliseconds that spaces the pumps of normal mode:
+    // 25 a second keep the bar moving and a click answered at once, and each
+    // costs a repaint of the dialog (about a millisecond).
     std::function<std::int64_t()> clock;
-    static constexpr std::int64_t kPumpSpacingMs = 15;
+    static constexpr std::int64_t kPumpSpacingMs = 40;
 
 protected:
     void showEvent(QShowEvent* event) override;
