@@ -23,8 +23,9 @@ section_batch() {  # BUILD_DIR CORPUS_FILE
   dir=$(mktemp -d /dev/shm/hemlet-bench-batch.XXXXXX)
   local bytes
   bytes=$(stat -c %s "$corpus")
-  echo "== batch: hemlet-batch -o vs LC_ALL=C sed and mawk on $corpus ($((bytes / 1000000)) MB, medians of ${BENCH_REPEATS:-5})"
-  echo "   ratios from CPU time (user + system), wall time beside it; peak memory is the maximum resident set of one more run"
+  echo "== batch: hemlet-batch -o vs LC_ALL=C sed and mawk on $corpus ($((bytes / 1000000)) MB)"
+  echo "   ratios from CPU time (user + system), the median of ${BENCH_REPEATS:-5} rounds of the three side by side; wall time beside it;"
+  echo "   peak memory is the maximum resident set of one more run"
   printf '%-20s %9s %9s %7s | %9s %9s | %9s %9s | %6s %8s  %s\n' operation batch_cpu batch_wall MB/s \
     sed_cpu sed_wall mawk_cpu mawk_wall ratio peak_MB verdict
   local op
@@ -37,15 +38,29 @@ section_batch() {  # BUILD_DIR CORPUS_FILE
       delete_quote)       args=(delete --head 'string:> ') ;;
       delete_empty_lines) args=(delete --empty-lines) ;;
     esac
-    read -r wall cpu <<< "$(median_ms /dev/null "$program" "${args[@]}" --quiet -o "$dir/batch.$op" "$corpus")"
+    # Rounds of one run each, the three programs side by side, so that the
+    # machine's changes of speed touch all three alike; the verdict is the
+    # median of the rounds' ratios, the times shown are medians too.
+    local round times=() ratios=() b_wall b_cpu s_wall s_cpu m_wall m_cpu
+    for ((round = 0; round < ${BENCH_REPEATS:-5}; round++)); do
+      read -r b_wall b_cpu <<< "$(BENCH_REPEATS=1 median_ms /dev/null "$program" "${args[@]}" --quiet -o "$dir/batch.$op" "$corpus")"
+      read -r s_wall s_cpu <<< "$(BENCH_REPEATS=1 median_ms "$dir/sed.$op" env LC_ALL=C sed "$(peer_script sed "$op")" "$corpus")"
+      read -r m_wall m_cpu <<< "$(BENCH_REPEATS=1 median_ms "$dir/mawk.$op" env LC_ALL=C mawk "$(peer_script mawk "$op")" "$corpus")"
+      times+=("$b_wall $b_cpu $s_wall $s_cpu $m_wall $m_cpu")
+      ratios+=("$(awk -v a="$s_cpu" -v b="$m_cpu" -v m="$b_cpu" 'BEGIN {f = a < b ? a : b; printf "%.3f", f / (m > 0 ? m : 1)}')")
+    done
+    read -r wall cpu sed_wall sed_cpu mawk_wall mawk_cpu <<< "$(printf '%s\n' "${times[@]}" | awk '
+      { for (i = 1; i <= NF; i++) v[i, NR] = $i }
+      END { for (i = 1; i <= 6; i++) { n = 0; for (r = 1; r <= NR; r++) a[++n] = v[i, r]
+              asort_n(a, n); printf "%s%s", (i > 1 ? " " : ""), a[int((n + 1) / 2)] } print "" }
+      function asort_n(a, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t } }')"
     # Peak memory from one more run of its own, so that timing pays nothing for it.
     /usr/bin/time -f %M -o "$dir/rss.$op" "$program" "${args[@]}" --quiet -o "$dir/batch.$op" "$corpus"
     peak=$(awk '{printf "%.1f", $1 / 1024}' "$dir/rss.$op")
-    read -r sed_wall sed_cpu mawk_wall mawk_cpu <<< "$(time_peers "$corpus" "$dir" "$op")"
     if ! cmp -s "$dir/batch.$op" "$dir/sed.$op" || ! cmp -s "$dir/batch.$op" "$dir/mawk.$op"; then
       verdict="OUTPUT DIFFERS"; status=1
     fi
-    ratio=$(awk -v a="$sed_cpu" -v b="$mawk_cpu" -v m="$cpu" 'BEGIN {f = a < b ? a : b; printf "%.1f", f / m}')
+    ratio=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{a[NR] = $1} END {printf "%.1f", a[int((NR + 1) / 2)]}')
     if [[ $verdict == ok ]] && awk -v r="$ratio" 'BEGIN {exit !(r < 2.5)}'; then verdict="below 2.5x"; status=1; fi
     if [[ $verdict == ok ]] && awk -v p="$peak" 'BEGIN {exit !(p >= 32)}'; then verdict="32 MB or more"; status=1; fi
     printf '%-20s %9s %9s %7s | %9s %9s | %9s %9s | %5sx %8s  %s\n' "$op" "$cpu" "$wall" \
