@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,10 +72,17 @@ std::size_t byteLength(std::u16string_view utf16, std::optional<Unencodable>* fi
 // Whether UTF-8 is exactly what decoding some code page 932 bytes gives: it
 // encodes, and decodes back to itself (no look-alike, nothing malformed).
 bool isDecodedForm(std::string_view utf8);
-// The code page 932 length of UTF-8 in decoded form, from its UTF-8 alone: in
-// that form every character of 2 or more bytes of UTF-8 has 2 bytes, but
-// half-width katakana and bytes that form no character (1 byte each).
-std::size_t byteLengthOfDecoded(std::string_view utf8);
+// What UTF-8 in decoded form counts, from its UTF-8 alone: its code page 932
+// length (in that form every character of 2 or more bytes of UTF-8 has 2
+// bytes, but half-width katakana and bytes that form no character, 1 each),
+// and its CR, LF and CR LF, in one pass.
+struct DecodedCount {
+    std::int64_t length = 0;
+    std::int64_t returns = 0;
+    std::int64_t feeds = 0;
+    std::int64_t pairs = 0;  // CR directly followed by LF
+};
+DecodedCount countDecoded(std::string_view utf8);
 
 // Character boundaries of code page 932 bytes: a lead byte followed by a valid
 // trail byte is one character of two bytes; every other byte stands alone.

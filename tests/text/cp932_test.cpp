@@ -61,7 +61,7 @@ void expectRoundTrip(std::string_view bytes)
     ASSERT_EQ(utf8Length(bytes), utf8.size());
     ASSERT_EQ(byteLength(utf8), bytes.size());
     ASSERT_TRUE(isDecodedForm(utf8));
-    ASSERT_EQ(byteLengthOfDecoded(utf8), bytes.size());
+    ASSERT_EQ(countDecoded(utf8).length, std::int64_t(bytes.size()));
 }
 
 TEST(Cp932RoundTrip, EverySingleByteAndEveryPair)

@@ -422,6 +422,21 @@ void RunCommands::runPasses(long last, const QString& kind, const std::function<
     finished_(kind);
 }
 
+LineSlice RunCommands::nextWindow(long first, long last, long deleted, long caretIndex, const Utf8Accepts& utf8Accepts,
+                                  TextEditor::TakenLines& window)
+{
+    editor_.takeWindow(first, last, windowBytes_, window, bool(utf8Accepts));
+    if (window.utf8 && !utf8Accepts(window.bytes))
+        editor_.takeWindow(first, last, windowBytes_, window);
+    // The range was read for such characters before the run began.
+    if (const auto bad = window.unencodable)
+        throw HemletError(unencodableText(placeOf(editor_, *bad), bad->codePoint));
+    LineSlice slice = sliceOf(window);
+    slice.firstIndex = window.firstIndex + deleted;
+    slice.caretIndex = caretIndex;
+    return slice;
+}
+
 template <class Engine>
 void RunCommands::sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes,
                         const Utf8Accepts& utf8Accepts, Engine&& engine)
@@ -431,15 +446,7 @@ void RunCommands::sweep(LineRange range, long caretIndex, ProgressSink* progress
     long next = range.first;  // the number (from 1) of the next window's first line, as the text now stands
     long deleted = 0;         // lines the pass has deleted so far
     for (;;) {
-        editor_.takeWindow(next, range.last - deleted, windowBytes_, window, bool(utf8Accepts));
-        if (window.utf8 && !utf8Accepts(window.bytes))
-            editor_.takeWindow(next, range.last - deleted, windowBytes_, window);
-        // The range was read for such characters before the run began.
-        if (const auto bad = window.unencodable)
-            throw HemletError(unencodableText(placeOf(editor_, *bad), bad->codePoint));
-        LineSlice slice = sliceOf(window);
-        slice.firstIndex = window.firstIndex + deleted;
-        slice.caretIndex = caretIndex;
+        const LineSlice slice = nextWindow(next, range.last - deleted, deleted, caretIndex, utf8Accepts, window);
         std::optional<ShiftedProgress> shifted;
         if (progress)
             shifted.emplace(*progress, deleted);
@@ -545,14 +552,7 @@ void RunCommands::sweepDeletions(LineRange range, long caretIndex, ProgressSink*
     long next = range.first;
     long deleted = 0;
     for (;;) {
-        editor_.takeWindow(next, range.last - deleted, windowBytes_, window, bool(utf8Accepts));
-        if (window.utf8 && !utf8Accepts(window.bytes))
-            editor_.takeWindow(next, range.last - deleted, windowBytes_, window);
-        if (const auto bad = window.unencodable)
-            throw HemletError(unencodableText(placeOf(editor_, *bad), bad->codePoint));
-        LineSlice slice = sliceOf(window);
-        slice.firstIndex = window.firstIndex + deleted;
-        slice.caretIndex = caretIndex;
+        const LineSlice slice = nextWindow(next, range.last - deleted, deleted, caretIndex, utf8Accepts, window);
         first.clear();
         const RunOutcome heading = runDeletion(slice, range, heads, first, progress);
         passes.touched |= heading.touched;

@@ -79,6 +79,12 @@ private:
     // page 932 (`utf8Accepts` says for a window's UTF-8; none: never), the
     // window goes as UTF-8 (utf8 true), without the codec.
     using Utf8Accepts = std::function<bool(std::string_view utf8)>;
+    // Takes the window of lines from `first` (a number from 1, as the text now
+    // stands) to `last` or the window size into `window`, as UTF-8 where
+    // `utf8Accepts` allows; its slice numbers lines as they were when the pass
+    // began, `deleted` lines ago.
+    LineSlice nextWindow(long first, long last, long deleted, long caretIndex, const Utf8Accepts& utf8Accepts,
+                         TextEditor::TakenLines& window);
     template <class Engine>
     void sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes, const Utf8Accepts& utf8Accepts,
                Engine&& engine);
