@@ -69,49 +69,43 @@ Breaks countBreaks(std::string_view text)
 
 }  // namespace
 
+namespace {
+
+// A piece of `length` bytes of code page 932 with these breaks; its ends from the text itself.
+TextTally::Piece pieceOf(std::string_view text, std::int64_t length, std::int64_t returns, std::int64_t feeds,
+                         std::int64_t pairs)
+{
+    TextTally::Piece piece;
+    if (text.empty())
+        return piece;
+    piece.returns = returns;
+    piece.feeds = feeds;
+    piece.pairs = pairs;
+    piece.content = length - returns - feeds;
+    piece.first = static_cast<unsigned char>(text.front());
+    piece.last = static_cast<unsigned char>(text.back());
+    return piece;
+}
+
+}  // namespace
+
 TextTally::Piece TextTally::pieceOfCp932(std::string_view bytes)
 {
-    Piece piece;
-    if (bytes.empty())
-        return piece;
     const Breaks breaks = countBreaks(bytes);
-    piece.returns = breaks.returns;
-    piece.feeds = breaks.feeds;
-    piece.pairs = breaks.pairs;
-    piece.content = static_cast<std::int64_t>(bytes.size()) - piece.returns - piece.feeds;
-    piece.first = static_cast<unsigned char>(bytes.front());
-    piece.last = static_cast<unsigned char>(bytes.back());
-    return piece;
+    return pieceOf(bytes, std::int64_t(bytes.size()), breaks.returns, breaks.feeds, breaks.pairs);
 }
 
 TextTally::Piece TextTally::pieceOfDecoded(std::string_view utf8)
 {
-    Piece piece;
-    if (utf8.empty())
-        return piece;
     const cp932::DecodedCount count = cp932::countDecoded(utf8);
-    piece.returns = count.returns;
-    piece.feeds = count.feeds;
-    piece.pairs = count.pairs;
-    piece.content = count.length - count.returns - count.feeds;
-    piece.first = static_cast<unsigned char>(utf8.front());
-    piece.last = static_cast<unsigned char>(utf8.back());
-    return piece;
+    return pieceOf(utf8, count.length, count.returns, count.feeds, count.pairs);
 }
 
 TextTally::Piece TextTally::pieceOfUtf8(std::string_view utf8, std::optional<cp932::Unencodable>* unencodable)
 {
-    Piece piece;
-    if (utf8.empty())
-        return piece;
     const Breaks breaks = countBreaks(utf8);
-    piece.returns = breaks.returns;
-    piece.feeds = breaks.feeds;
-    piece.pairs = breaks.pairs;
-    piece.content = static_cast<std::int64_t>(cp932::byteLength(utf8, unencodable)) - piece.returns - piece.feeds;
-    piece.first = static_cast<unsigned char>(utf8.front());
-    piece.last = static_cast<unsigned char>(utf8.back());
-    return piece;
+    const auto length = static_cast<std::int64_t>(cp932::byteLength(utf8, unencodable));
+    return pieceOf(utf8, length, breaks.returns, breaks.feeds, breaks.pairs);
 }
 
 TextTally TextTally::of(std::string_view utf8)

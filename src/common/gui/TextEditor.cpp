@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "common/gui/TextEditorAccessible.h"
 #include "text/line_breaks.h"
@@ -298,26 +299,7 @@ TextEditor::LineColumn TextEditor::lineAndColumn(qint64 position) const
 TextEditor::TakenLines TextEditor::takeLines(long first, long last) const
 {
     TakenLines lines;
-    const long lineCount = lineCountOfText();
-    const std::string_view text = utf8();
-    const auto lineStart = [&](long index) -> qint64 {
-        if (index >= lineCount)
-            return qint64(text.size());
-        return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
-    };
-    lines.firstIndex = std::clamp(first - 1, 0L, long(lineCount));
-    lines.from = lineStart(lines.firstIndex);
-    lines.to = std::max(lines.from, last >= lineCount ? qint64(text.size()) : lineStart(last));
-    lines.atTextEnd = lines.to == qint64(text.size());
-    lines.openBefore = lines.from == 0 || text[lines.from - 1] == '\n' || text[lines.from - 1] == '\r';
-    const long caretPosition = SendScintilla(SCI_GETCURRENTPOS);
-    lines.caretIndex = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caretPosition));
-
-    lines.unencodable = cp932::fromUtf8(text.substr(lines.from, lines.to - lines.from), lines.bytes);
-    if (lines.unencodable)
-        lines.unencodable->index += std::size_t(lines.from);
-    else
-        breakLoneCarriageReturns(lines.bytes);
+    takeWindow(first, last, std::numeric_limits<std::size_t>::max(), lines);
     return lines;
 }
 
@@ -404,7 +386,7 @@ void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLi
     into.firstIndex = std::clamp(first - 1, 0L, long(lineCount));
     into.from = lineStartPosition(into.firstIndex);
     into.to = std::max(into.from, last >= lineCount ? length : lineStartPosition(last));
-    if (into.to - into.from > qint64(maxBytes)) {
+    if (std::size_t(into.to - into.from) > maxBytes) {
         // The line holding the window's last byte is its last line.
         const long line =
             SendScintilla(SCI_LINEFROMPOSITION,
@@ -483,11 +465,7 @@ void TextEditor::putWindowBack(const TakenLines& window, std::string_view change
         countedDeletion_.reset();
     }
     if (window.utf8) {
-        if (!now.empty()) {
-            countedPiece_ = TextTally::pieceOfDecoded(now);
-            replaceUtf8(span.from, span.from, now);
-            countedPiece_.reset();
-        }
+        insertCounted(span.from, now, TextTally::pieceOfDecoded(now));
     } else {
         windowUtf8_.clear();
         cp932::appendUtf8(now, windowUtf8_);
@@ -527,9 +505,15 @@ void TextEditor::replaceUtf8(qint64 from, qint64 to, std::string_view text)
 
 void TextEditor::insertUtf8(qint64 position, std::string_view utf8, std::string_view cp932Bytes)
 {
+    if (!utf8.empty())
+        insertCounted(position, utf8, TextTally::pieceOfCp932(cp932Bytes));
+}
+
+void TextEditor::insertCounted(qint64 position, std::string_view utf8, const TextTally::Piece& piece)
+{
     if (utf8.empty())
         return;
-    countedPiece_ = TextTally::pieceOfCp932(cp932Bytes);
+    countedPiece_ = piece;
     replaceUtf8(position, position, utf8);
     countedPiece_.reset();
 }

@@ -91,6 +91,8 @@ public:
     // Inserts UTF-8 text whose code page 932 bytes the caller holds: the counts
     // are taken from those, so a large insertion is not decoded once more.
     void insertUtf8(qint64 position, std::string_view utf8, std::string_view cp932Bytes);
+    // The same with the insertion's count given.
+    void insertCounted(qint64 position, std::string_view utf8, const TextTally::Piece& piece);
     // Forgets every undoable edit (loads, runs and reverts are not undoable).
     void forgetUndo();
     // Makes room at once for a text of `length` UTF-8 bytes in all, so that
