@@ -355,36 +355,100 @@ TEST_F(HistoryPicker, ALongEntryIsShownShortenedAndPickedWholeIntoTheFieldAndThe
 
 // ---- Recording ------------------------------------------------------------------------------
 
-TEST_F(HistoryPicker, RecordHistoryAppendsTheStringsTheRunUsed)
+TEST_F(HistoryPicker, ARunRecordsTheStringsItUsed)
 {
-    auto& f = makeForm(QString(), false);
+    // `set` sets the page up from the start; `adds` runs the addition, else the deletion.
+    const struct {
+        const char* name;
+        std::function<void(TMainForm&)> set;
+        bool adds;
+        HistoryList added;
+    } cases[] = {
+        {"the same string at both ends is recorded once",
+         [](TMainForm& f) {
+             f.EditAddLeft->setText(u"表"_s);
+             f.EditAddRight->setText(u"表"_s);
+             f.cbAddLeft->setChecked(true);
+             f.cbAddRight->setChecked(true);
+         },
+         true,
+         {"\x95\x5c"}},
+        {"head before end; a side switched off is not recorded",
+         [](TMainForm& f) {
+             f.EditAddLeft->setText(u"h"_s);
+             f.EditAddRight->setText(u"e"_s);
+             f.cbAddLeft->setChecked(true);
+             f.cbAddRight->setChecked(false);
+         },
+         true,
+         {"h"}},
+        {"the string on top stays there",
+         [](TMainForm& f) {
+             f.EditAddLeft->setText(u"|"_s);
+             f.cbAddLeft->setChecked(true);
+             f.cbAddRight->setChecked(false);
+         },
+         true,
+         {}},
+        {"a string deleted at the head, blanks at the end: the string only",
+         [](TMainForm& f) {
+             f.EditDelStringLeft->setText(u"<p>"_s);
+             // Typing into the end field switches its string mode on; blanks are chosen afterwards.
+             f.EditDelStringRight->setText(u"</p>"_s);
+             f.cbDelLeft->setChecked(true);
+             f.rbDelStringLeft->setChecked(true);
+             f.cbDelRight->setChecked(true);
+             f.rbDelSpaceRight->setChecked(true);
+         },
+         false,
+         {"<p>"}},
+        {"a count deleted records nothing, its string field neither",
+         [](TMainForm& f) {
+             f.EditDelStringLeft->setText(u"s"_s);
+             f.EditDelNumLeft->setText(u"2"_s);
+             f.cbDelLeft->setChecked(true);
+             f.rbDelNumLeft->setChecked(true);
+             f.cbDelRight->setChecked(false);
+         },
+         false,
+         {}},
+    };
+    writeBytes(tempPath(u"text.txt"_s), "x\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& f = makeForm(tempPath(u"text.txt"_s), false);
+        auto& h = makeHistory();
+        c.set(f);
+        ui.answer(Answer::Yes);  // the confirmation
+        if (c.adds)
+            f.ActionDoAddsExecute(f.ActionDoAdds);
+        else
+            f.ActionDoDelsExecute(f.ActionDoDels);
+        EXPECT_EQ(ui.pendingAnswers(), 0) << "the run was confirmed";
+        HistoryList want = kDesigned;
+        want.insert(want.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(h.entries(), want);
+        for (const std::string& entry : c.added)
+            EXPECT_TRUE(f.HistoryContains(entry));
+    }
+    EXPECT_FALSE(form->HistoryContains("\x95"));
+    EXPECT_EQ(boxTexts().size(), std::size(cases));
+}
+
+TEST_F(HistoryPicker, AStringCodePage932CannotHoldIsNeitherRunNorRecorded)
+{
+    writeBytes(tempPath(u"text.txt"_s), "x\r\n");
+    auto& f = makeForm(tempPath(u"text.txt"_s), false);
     auto& h = makeHistory();
+    f.EditAddLeft->setText(u"a"_s);
+    f.EditAddRight->setText(u"😀"_s);
     f.cbAddLeft->setChecked(true);
     f.cbAddRight->setChecked(true);
-    f.EditAddLeft->setText(u"表"_s);
-    f.EditAddRight->setText(u"表"_s);
-    f.RecordHistory(u"A"_s);
-    EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c"}));
-    EXPECT_TRUE(f.HistoryContains("\x95\x5c"));
-    EXPECT_FALSE(f.HistoryContains("\x95"));
-
-    // The head side deletes a string, the end side blanks: the string only.
-    f.cbDelLeft->setChecked(true);
-    f.rbDelStringLeft->setChecked(true);
-    f.EditDelStringLeft->setText(u"<p>"_s);
-    // Typing into the end field switches its string mode on; blanks are chosen afterwards.
-    f.EditDelStringRight->setText(u"</p>"_s);
-    f.cbDelRight->setChecked(true);
-    f.rbDelSpaceRight->setChecked(true);
-    f.RecordHistory(u"D"_s);
-    EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c", "<p>"}));
-
-    // The entry on top stays there; a text code page 932 cannot hold is not kept.
-    f.EditAddLeft->setText(u"|"_s);
-    f.EditAddRight->setText(u"😀"_s);
-    f.RecordHistory(u"A"_s);
-    f.RecordHistory(u"Z"_s);
-    EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c", "<p>"}));
+    f.ActionDoAddsExecute(f.ActionDoAdds);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.title, u"変換できない文字"_s);
+    EXPECT_EQ(text(), "x\r\n");
+    EXPECT_EQ(h.entries(), kDesigned);
 }
 
 // ---- The dialog -------------------------------------------------------------------------------
