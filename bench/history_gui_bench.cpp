@@ -1,9 +1,10 @@
 // The history at sizes far past real use, in the real picker (offscreen).
 //
 //   history_gui_bench startup   a 5,000,000-entry, 50 MB histories.log read at
-//                               start-up: CPU time of the picker's creation
-//                               (target under 1 s) and the memory it adds
-//                               (target under 4 times the file); then its save.
+//                               start-up: CPU time of reading the history and
+//                               creating its picker (target under 1 s) and the
+//                               memory it adds (target under 4 times the file);
+//                               then its save.
 //   history_gui_bench picker    one 50 MB entry among short ones: CPU time of
 //                               opening and of closing the picker (target under
 //                               100 ms each).
@@ -18,10 +19,12 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "common/gui/Ui.h"
 #include "history/gui/HistoryUnit.h"
+#include "history/gui/InputHistory.h"
 
 namespace {
 
@@ -90,22 +93,31 @@ int startup(const QString& folder)
     file = std::string();
 
     QuietUi ui(folder);
-    // The picker without a history file first: what start-up costs anyway.
+    // The history and its picker as start-up makes them.
+    struct Started {
+        hemlet::InputHistory history;
+        std::unique_ptr<hemlet::THistoryForm> picker;
+        explicit Started(hemlet::Ui& ui) : history(ui)
+        {
+            history.LoadHistory();
+            picker = std::make_unique<hemlet::THistoryForm>(ui, history.model());
+        }
+    };
+    // Without a history file first: what start-up costs anyway.
     QDir(folder).rename(QStringLiteral("histories.log"), QStringLiteral("kept.log"));
     double t0 = cpuSeconds();
-    auto* empty = new hemlet::THistoryForm(ui);
+    auto* empty = new Started(ui);
     const double emptyCpu = cpuSeconds() - t0;
-    empty->setEntries({});
     delete empty;
-    QFile::remove(folder + QStringLiteral("histories.log"));
     QDir(folder).rename(QStringLiteral("kept.log"), QStringLiteral("histories.log"));
 
     const long rssBefore = statusKb("VmRSS");
     t0 = cpuSeconds();
-    auto* picker = new hemlet::THistoryForm(ui);
+    auto* started = new Started(ui);
     const double cpu = cpuSeconds() - t0;
     const double addedMb = double(statusKb("VmRSS") - rssBefore) / 1000.0;
     const double peakMb = double(statusKb("VmHWM") - rssBefore) / 1000.0;
+    hemlet::THistoryForm* picker = started->picker.get();
     const std::size_t count = picker->entries().size();
 
     // Shown with all its rows: the view lays out rows of one height.
@@ -118,7 +130,7 @@ int startup(const QString& folder)
     const double showCpu = cpuSeconds() - t0;
 
     t0 = cpuSeconds();
-    picker->SaveHistory();  // read again, merged with this program's list, written
+    started->history.SaveHistory();  // read again, merged with this program's list, written
     const double saveCpu = cpuSeconds() - t0;
     // Another program has added an entry meanwhile: the save merges.
     {
@@ -127,12 +139,14 @@ int startup(const QString& folder)
         more << "other\r\n";
     }
     t0 = cpuSeconds();
-    delete picker;  // saves once more, as at the program's end
+    // Saved once more and gone, as at the program's end.
+    started->history.SaveHistory();
+    delete started;
     const double exitCpu = cpuSeconds() - t0;
 
     std::printf(
         "history: start-up with %zu entries, %.1f MB: %.0f ms CPU for the history "
-        "(%.0f ms creating the picker, %.0f ms of it without a history) "
+        "(%.0f ms reading it and creating the picker, %.0f ms of it without a history) "
         "[target < 1000 ms: %s]\n",
         count, fileMb, (cpu - emptyCpu) * 1000, cpu * 1000, emptyCpu * 1000,
         verdict(cpu - emptyCpu < 1.0 && count == kEntries));
@@ -151,7 +165,8 @@ int startup(const QString& folder)
 int picker(const QString& folder)
 {
     QuietUi ui(folder);
-    hemlet::THistoryForm form(ui);
+    hemlet::HistoryModel list;
+    hemlet::THistoryForm form(ui, list);
     const std::string huge(50000000, 'x');
     form.setEntries({"short", huge, "gjpqy"});
 

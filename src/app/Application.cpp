@@ -16,6 +16,7 @@
 #include "app/Icons.h"
 #include "app/MainUnit.h"
 #include "history/gui/HistoryUnit.h"
+#include "history/gui/InputHistory.h"
 #include "processing/gui/ProgressUnit.h"
 
 namespace hemlet {
@@ -110,13 +111,18 @@ int runHemlet(QApplication& app, Ui& ui, const std::string& argument)
 {
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TProgressForm> progressForm;
+    std::unique_ptr<InputHistory> history;
     std::unique_ptr<THistoryForm> historyForm;
     try {
         mainForm = std::make_unique<TMainForm>(ui, argument);
         guardSessionEnd(app, ui, mainForm.get());
         progressForm = std::make_unique<TProgressForm>(ui);
         mainForm->useProgressDialog(progressForm.get());
-        historyForm = std::make_unique<THistoryForm>(ui);
+        // A file that cannot be read ends the start here: no picker is made,
+        // so nothing overwrites the file at the end.
+        history = std::make_unique<InputHistory>(ui);
+        history->LoadHistory();
+        historyForm = std::make_unique<THistoryForm>(ui, history->model());
         mainForm->useHistoryPicker(historyForm.get());
         mainForm->show();
         app.exec();
@@ -125,9 +131,14 @@ int runHemlet(QApplication& app, Ui& ui, const std::string& argument)
     } catch (const std::exception& e) {
         showErrorBox(ui, nullptr, QString::fromUtf8(e.what()));
     }
-    // The main window goes first; the dialogs follow (the history is written then).
+    // The main window goes first; the dialogs follow, the picker with the
+    // history written first. The history is kept only if that succeeds: say so
+    // when it does not.
     mainForm.reset();
+    if (historyForm)
+        runGuarded(ui, nullptr, [&history] { history->SaveHistory(); });
     historyForm.reset();
+    history.reset();
     progressForm.reset();
     return 0;
 }

@@ -24,8 +24,9 @@ void setUpApplication(QApplication& app);
 QTranslator* installQtTranslations(QCoreApplication& app);
 
 // On an application already set up: builds the main window, then the progress
-// dialog and the history picker, which it owns and hands to the main window;
-// shows the main window and runs the loop. Returns the exit code (always 0).
+// dialog, reads the history and builds its picker; it owns them and hands the
+// dialogs to the main window. Shows the main window and runs the loop; at the
+// end writes the history as the picker goes. Returns the exit code (always 0).
 // argument is the file to open as the system's bytes; the QString form is the
 // name as text, encoded as the system encodes names.
 int runHemlet(QApplication& app, Ui& ui, const std::string& argument);

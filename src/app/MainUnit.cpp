@@ -84,9 +84,9 @@ TMainForm::TMainForm(Ui& ui, const std::string& argument) : ui_(ui)
             MainEditSelectionChange(MainEdit);
             return long(CaretLineNumber);
         },
-        [this](const QString& kind) {
+        [this](const std::vector<std::string>& used) {
             UpdateStatusBar();
-            RecordHistory(kind);
+            RecordHistory(used);
         });
     history_ = std::make_unique<HistoryCommands>(ui_, this, *this);
     createToolBar();
@@ -381,7 +381,7 @@ void TMainForm::ActionDoDelsExecute(QObject*) { runs_->ActionDoDelsExecute(); }
 bool TMainForm::runInProgress() const { return runs_->inProgress(); }
 
 bool TMainForm::HistoryContains(const std::string& text) const { return history_->contains(text); }
-void TMainForm::RecordHistory(const QString& kind) { history_->record(kind); }
+void TMainForm::RecordHistory(const std::vector<std::string>& used) { history_->record(used); }
 void TMainForm::ActionInputFromHistoryExecute(QObject* Sender) { history_->inputFrom(Sender); }
 
 }  // namespace hemlet

@@ -157,7 +157,8 @@ public:
 
     // ---- History (history/gui/HistoryCommands) -----------------------------
     bool HistoryContains(const std::string& text) const;
-    void RecordHistory(const QString& kind);
+    // The code page 932 strings a run used, head before end.
+    void RecordHistory(const std::vector<std::string>& used);
     void ActionInputFromHistoryExecute(QObject* Sender);
 
     // ---- Help, about box and hand-off (app/HelpCommands.cpp) ---------------

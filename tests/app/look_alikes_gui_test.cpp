@@ -22,13 +22,14 @@ protected:
         RunTest::TearDown();
         history.reset();
     }
+    HistoryModel list;
     std::unique_ptr<THistoryForm> history;
 };
 
 TEST_F(LookAlikes, WrittenWithTheirTwinsBytesEverywhere)
 {
     auto& f = open("a\r\n");
-    history = std::make_unique<THistoryForm>(ui);
+    history = std::make_unique<THistoryForm>(ui, list);
     f.useHistoryPicker(history.get());
 
     setAddition(u"\u301C\u2212"_s, u"\u2016\u00A2"_s);

@@ -148,7 +148,8 @@ using OneLineFields = MainFormTest;
 TEST_F(OneLineFields, EveryStringFieldOfTheProgramHoldsOneLine)
 {
     auto& f = makeForm();
-    THistoryForm picker(ui);
+    HistoryModel list;
+    THistoryForm picker(ui, list);
     f.useHistoryPicker(&picker);
     for (QLineEdit* field :
          {f.EditAddLeft, f.EditAddRight, f.EditDelStringLeft, f.EditDelStringRight, picker.EditInput}) {

@@ -77,87 +77,47 @@ TEST(HistoryContains, ComparesBytesExactly)
 struct RecordCase {
     const char* name;
     HistoryList before;
-    std::string kind;
-    RecordedSides sides;
+    std::vector<std::string> used;  // what the run used, head before end
     HistoryList after;
 };
 
-RecordedSides add(bool left, std::string leftText, bool right, std::string rightText)
-{
-    RecordedSides s;
-    s.addLeft = left;
-    s.addLeftText = std::move(leftText);
-    s.addRight = right;
-    s.addRightText = std::move(rightText);
-    return s;
-}
-
-// Deletion sides: the box ticked, the string choice selected, the text.
-RecordedSides del(bool left, bool leftString, std::string leftText, bool right, bool rightString, std::string rightText)
-{
-    RecordedSides s;
-    s.delLeft = left;
-    s.delStringLeft = leftString;
-    s.delLeftText = std::move(leftText);
-    s.delRight = right;
-    s.delStringRight = rightString;
-    s.delRightText = std::move(rightText);
-    return s;
-}
-
-TEST(RecordHistory, Table)
+TEST(EntriesToRecord, Table)
 {
     const HistoryList designed = {"|", "<br>"};
     // clang-format off
     const RecordCase cases[] = {
-        {"head string appended last",             designed, "A", add(true, "x", false, ""),   {"|", "<br>", "x"}},
-        {"head before end",                       designed, "A", add(true, "h", true, "e"),   {"|", "<br>", "h", "e"}},
-        {"both sides the same text adds one",     designed, "A", add(true, "s", true, "s"),   {"|", "<br>", "s"}},
-        {"unticked side not recorded",            designed, "A", add(false, "h", true, "e"),  {"|", "<br>", "e"}},
-        {"empty field not recorded",              designed, "A", add(true, "", true, ""),     designed},
-        {"blanks are a text",                     designed, "A", add(true, " ", false, ""),   {"|", "<br>", " "}},
-        {"entry at the top stays on top",         designed, "A", add(true, "|", false, ""),   designed},
-        {"entry in the middle is not moved",      {"a", "b", "c"}, "A", add(true, "b", false, ""), {"a", "b", "c"}},
-        {"other case is new",                     {"abc"}, "A", add(true, "ABC", false, ""),  {"abc", "ABC"}},
-        {"full-width form is new",                {"A"}, "A", add(true, "\x82\x60", false, ""), {"A", "\x82\x60"}},
-        {"appended to an empty list",             {}, "A", add(true, "x", false, ""),         {"x"}},
-        {"addition kind ignores deletion sides",  designed, "A", del(true, true, "d", true, true, "e"), designed},
-        {"deletion string sides, head first",     designed, "D", del(true, true, "l", true, true, "r"),
-                                                  {"|", "<br>", "l", "r"}},
-        {"string head with blanks end records the string only",
-                                                  designed, "D", del(true, true, "l", true, false, "r"),
-                                                  {"|", "<br>", "l"}},
-        {"string chosen but side unticked",       designed, "D", del(false, true, "l", true, true, "r"),
-                                                  {"|", "<br>", "r"}},
-        {"deletion same text both sides adds one", designed, "D", del(true, true, "t", true, true, "t"),
-                                                  {"|", "<br>", "t"}},
-        {"deletion kind ignores addition sides",  designed, "D", add(true, "x", true, "y"),  designed},
-        {"unknown kind records nothing",          designed, "X", add(true, "x", true, "y"),  designed},
-        {"lower-case kind records nothing",       designed, "a", add(true, "x", true, "y"),  designed},
-        {"empty kind records nothing",            designed, "",  add(true, "x", true, "y"),  designed},
+        {"a string appended last",                designed,        {"x"},               {"|", "<br>", "x"}},
+        {"head before end",                       designed,        {"h", "e"},          {"|", "<br>", "h", "e"}},
+        {"both sides the same text adds one",     designed,        {"s", "s"},          {"|", "<br>", "s"}},
+        {"a run that used no string adds nothing", designed,       {},                  designed},
+        {"empty string not recorded",             designed,        {"", "e"},           {"|", "<br>", "e"}},
+        {"blanks are a text",                     designed,        {" "},               {"|", "<br>", " "}},
+        {"entry at the top stays on top",         designed,        {"|"},               designed},
+        {"entry in the middle is not moved",      {"a", "b", "c"}, {"b"},               {"a", "b", "c"}},
+        {"held head, new end",                    designed,        {"<br>", "e"},       {"|", "<br>", "e"}},
+        {"other case is new",                     {"abc"},         {"ABC"},             {"abc", "ABC"}},
+        {"full-width form is new",                {"A"},           {"\x82\x60"},        {"A", "\x82\x60"}},
+        {"appended to an empty list",             {},              {"x"},               {"x"}},
         // The file would read such texts back as several entries, or end its list at the NUL.
-        {"text with CR LF skipped, the other side kept", designed, "A", add(true, "one\r\ntwo", true, "e"),
-                                                  {"|", "<br>", "e"}},
-        {"lone LF or CR skipped",                 designed, "A", add(true, "a\n", true, "\rb"), designed},
-        {"NUL skipped",                           designed, "D", del(true, true, std::string("a\0b", 3), true, true, "r"),
-                                                  {"|", "<br>", "r"}},
-        {"tab is ordinary text",                  designed, "A", add(true, "a\tb", false, ""), {"|", "<br>", "a\tb"}},
+        {"text with CR LF skipped, the other side kept", designed, {"one\r\ntwo", "e"}, {"|", "<br>", "e"}},
+        {"lone LF or CR skipped",                 designed,        {"a\n", "\rb"},      designed},
+        {"NUL skipped",                           designed,        {std::string("a\0b", 3), "r"}, {"|", "<br>", "r"}},
+        {"tab is ordinary text",                  designed,        {"a\tb"},            {"|", "<br>", "a\tb"}},
     };
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HistoryList list = c.before;
-        const int added = recordHistory(list, c.kind, c.sides);
+        const HistoryList added = entriesToRecord(list, c.used);
+        list.insert(list.end(), added.begin(), added.end());
         EXPECT_EQ(list, c.after);
-        EXPECT_EQ(added, int(c.after.size() - c.before.size()));
     }
 }
 
-TEST(RecordHistory, DuplicatesLoadedFromTheFileStayButNoneIsAdded)
+TEST(EntriesToRecord, DuplicatesLoadedFromTheFileStayButNoneIsAdded)
 {
-    HistoryList list = parseHistory("x\r\nx\r\n");
-    recordHistory(list, "A", add(true, "x", true, "y"));
-    EXPECT_EQ(list, (HistoryList{"x", "x", "y"}));
+    const HistoryList list = parseHistory("x\r\nx\r\n");
+    EXPECT_EQ(entriesToRecord(list, {"x", "y"}), (HistoryList{"y"}));
 }
 
 }  // namespace

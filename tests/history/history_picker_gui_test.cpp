@@ -1,7 +1,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -16,11 +15,14 @@
 #include <QToolButton>
 
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 #include "app/Application.h"
 #include "common/gui/ErrorBox.h"
+#include "common/gui/NativePaths.h"
 #include "history/gui/HistoryUnit.h"
+#include "history/gui/InputHistory.h"
 #include "support/MainFormFixture.h"
 #include "support/TestFiles.h"
 #include "support/Unprivileged.h"
@@ -40,12 +42,19 @@ protected:
     {
         MainFormTest::TearDown();
         history.reset();
+        input.reset();
     }
 
-    // The picker as start-up makes it, after the main window, which it is handed to.
-    THistoryForm& makeHistory()
+    // The application's history and its picker, as start-up makes them after
+    // the main window, which the picker is handed to; `read`: the history is
+    // read from the test's folder first. Nothing is written unless asked.
+    THistoryForm& makeHistory(bool read = false)
     {
-        history = std::make_unique<THistoryForm>(ui);
+        history.reset();
+        input = std::make_unique<InputHistory>(ui);
+        if (read)
+            input->LoadHistory();
+        history = std::make_unique<THistoryForm>(ui, input->model());
         if (form)
             form->useHistoryPicker(history.get());
         return *history;
@@ -116,65 +125,61 @@ protected:
 
     QString historyPath() const { return tempPath(u"histories.log"_s); }
 
+    std::unique_ptr<InputHistory> input;
     std::unique_ptr<THistoryForm> history;
 };
 
 // ---- The file ---------------------------------------------------------------------------
 
-TEST_F(HistoryPicker, WithoutAFileTheDesignedEntriesStayAndAreWrittenAsNineBytes)
+TEST_F(HistoryPicker, TheHistoryReadAtStartIsThePickersListAndIsWrittenBackFromIt)
 {
-    auto& h = makeHistory();
+    // No file: the designed entries stay, and are written as nine bytes.
+    auto& h = makeHistory(true);
     EXPECT_EQ(h.entries(), kDesigned);
     EXPECT_EQ(shown(h, 0), u"|"_s);
-    EXPECT_EQ(h.historyFileName(), historyPath());
+    EXPECT_EQ(input->file().path(), nativePath(historyPath()));
     EXPECT_FALSE(QFile::exists(historyPath()));
-    history.reset();
+    input->SaveHistory();
     EXPECT_EQ(readBytes(historyPath()), "|\r\n<br>\r\n");
+
+    // A file replaces the list, an empty one too; the bytes are shown as text:
+    // "表" (95 5C) is one character.
+    writeBytes(historyPath(), "\x95\x5c\r\n");
+    EXPECT_EQ(makeHistory(true).entries(), HistoryList{"\x95\x5c"});
+    EXPECT_EQ(shown(*history, 0), u"表"_s);
+    writeBytes(historyPath(), "");
+    EXPECT_EQ(makeHistory(true).entries(), HistoryList{});
     EXPECT_TRUE(ui.boxes().empty());
 }
 
-TEST_F(HistoryPicker, AFileReplacesTheListAndIsWrittenBackInCrLf)
+TEST_F(HistoryPicker, TheUsersDataFolderIsXdgDataHomeOrTheHomesLocalShare)
 {
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", "/home/someone");
     const struct {
         const char* name;
-        std::string file;
-        HistoryList entries;
-        std::string written;
+        std::optional<QByteArray> xdg;  // none: not set
+        std::string want;
     } cases[] = {
-        {"an empty file empties the list", "", {}, ""},
-        {"lone LF, no final line end", "a\nb", {"a", "b"}, "a\r\nb\r\n"},
-        {"empty line kept", "a\r\n\r\nb\r\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
-        {"duplicates and double-byte text kept",
-         "\x95\x5c\r\n\x95\x5c\r\n",
-         {"\x95\x5c", "\x95\x5c"},
-         "\x95\x5c\r\n\x95\x5c\r\n"},
-        {"NUL drops the rest", std::string("x\r\n\0y\r\n", 7), {"x"}, "x\r\n"},
+        {"an absolute XDG_DATA_HOME", QByteArray("/data/mine"), "/data/mine"},
+        {"not set", std::nullopt, "/home/someone/.local/share"},
+        {"empty", QByteArray(""), "/home/someone/.local/share"},
+        {"a relative one counts for nothing", QByteArray("data/mine"), "/home/someone/.local/share"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(historyPath(), c.file);
-        auto& h = makeHistory();
-        EXPECT_EQ(h.entries(), c.entries);
-        history.reset();
-        EXPECT_EQ(readBytes(historyPath()), c.written);
+        if (c.xdg)
+            qputenv("XDG_DATA_HOME", *c.xdg);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(userDataFolder(), c.want);
     }
-    // The bytes are shown as text: "表" (95 5C) is one character.
-    writeBytes(historyPath(), "\x95\x5c\r\n");
-    EXPECT_EQ(shown(makeHistory(), 0), u"表"_s);
-}
-
-TEST_F(HistoryPicker, AFailedWriteAtTheEndIsShownInTheErrorBox)
-{
-    QTemporaryDir gone;
-    ui.setProgramFolder(gone.path() + u"/"_s);
-    makeHistory();
-    const QString path = history->historyFileName();
-    ASSERT_TRUE(gone.remove());
-    history.reset();
-    ASSERT_EQ(ui.boxes().size(), 1u);
-    EXPECT_EQ(ui.boxes()[0].request.text, u"履歴ファイル %1 を保存できません."_s.arg(path));
-    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Error);
-    EXPECT_EQ(ui.boxes()[0].request.buttons, BoxButtons::Ok);
+    qputenv("HOME", savedHome);
+    if (savedXdg.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedXdg);
 }
 
 // The picker the program made, if it is there.
@@ -227,6 +232,8 @@ TEST_F(HistoryPicker, TheProgramWritesTheHistoryAtItsEndAfterTheMainWindow)
     ASSERT_EQ(ui.boxes().size(), 1u);
     EXPECT_EQ(ui.boxes()[0].request.text,
               u"履歴ファイル %1histories.log を保存できません."_s.arg(gone.path() + u"/"_s));
+    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Error);
+    EXPECT_EQ(ui.boxes()[0].request.buttons, BoxButtons::Ok);
     EXPECT_FALSE(mainWindowLeft);
     EXPECT_EQ(programsPicker(), nullptr);
 }
@@ -248,68 +255,10 @@ TEST_F(HistoryPicker, AnUnreadableFileEndsTheStartAndIsNotOverwritten)
     EXPECT_EQ(readBytes(historyPath()), "kept\r\n");
 }
 
-TEST_F(HistoryPicker, AReadOnlyProgramFolderKeepsTheHistoryInTheUsersDataFolder)
+TEST_F(HistoryPicker, ThePickersEditsReachTheFileMergedWithAnotherProgramsAdditions)
 {
-    if (!runningUnprivileged())
-        return expectUnprivilegedRerunPasses();
-    // An installed program: its folder holds an old history and cannot be written.
-    const QString program = tempPath(u"bin/"_s);
-    ASSERT_TRUE(QDir().mkpath(program));
-    writeBytes(program + u"histories.log"_s, "old\r\n");
-    ::chmod(QFile::encodeName(program).constData(), 0555);
-    ui.setProgramFolder(program);
-    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(tempPath(u"data"_s)));
-    const QString userFile = tempPath(u"data/hemlet/histories.log"_s);
-
-    // No history of the user's yet: the one beside the program is taken over.
-    auto& h = makeHistory();
-    EXPECT_EQ(h.historyFileName(), userFile);
-    EXPECT_EQ(h.entries(), (HistoryList{"old"}));
-    h.appendEntry("new");
-    history.reset();
-    EXPECT_TRUE(ui.boxes().empty());
-    EXPECT_EQ(readBytes(userFile), "old\r\nnew\r\n");
-    EXPECT_EQ(readBytes(program + u"histories.log"_s), "old\r\n");
-
-    // From then on the user's file is the one read.
-    EXPECT_EQ(makeHistory().entries(), (HistoryList{"old", "new"}));
-    history.reset();
-    ::chmod(QFile::encodeName(program).constData(), 0755);
-    qputenv("XDG_DATA_HOME", savedXdg);
-}
-
-TEST_F(HistoryPicker, AReadOnlyHistoryFileInAWritableFolderIsKeptAndTheUsersDataFolderTakesOver)
-{
-    // As root the file could be written whatever its mode: run as a plain user.
-    if (!runningUnprivileged())
-        return expectUnprivilegedRerunPasses();
-    writeBytes(historyPath(), "old\r\n");
-    ::chmod(QFile::encodeName(historyPath()).constData(), 0444);
-    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(tempPath(u"data"_s)));
-    const QString userFile = tempPath(u"data/hemlet/histories.log"_s);
-
-    auto& h = makeHistory();
-    EXPECT_EQ(h.historyFileName(), userFile);
-    EXPECT_EQ(h.entries(), (HistoryList{"old"}));
-    h.appendEntry("new");
-    history.reset();
-    EXPECT_TRUE(ui.boxes().empty());
-    EXPECT_EQ(readBytes(userFile), "old\r\nnew\r\n");
-    EXPECT_EQ(readBytes(historyPath()), "old\r\n");
-
-    // The next start reads the user's file back.
-    EXPECT_EQ(makeHistory().entries(), (HistoryList{"old", "new"}));
-    history.reset();
-    EXPECT_EQ(readBytes(historyPath()), "old\r\n");
-    qputenv("XDG_DATA_HOME", savedXdg);
-}
-
-TEST_F(HistoryPicker, TheSaveKeepsWhatAnotherProgramAddedMeanwhile)
-{
-    // This program reads `file`, then another one writes `other` to it before
-    // this one saves; `edit` is what this program did in between.
+    // This program reads `file`, the picker edits the list, then another
+    // program writes `other` to the file before this one saves.
     const struct {
         const char* name;
         std::string file;
@@ -317,10 +266,6 @@ TEST_F(HistoryPicker, TheSaveKeepsWhatAnotherProgramAddedMeanwhile)
         std::string other;
         std::string written;
     } cases[] = {
-        {"both added: this program's list, then the other's new entry", "a\r\n",
-         [](THistoryForm& h) { h.appendEntry("mine"); }, "a\r\nother\r\n", "a\r\nmine\r\nother\r\n"},
-        {"a program that did nothing keeps the other's additions", "a\r\n", [](THistoryForm&) {}, "a\r\nother\r\n",
-         "a\r\nother\r\n"},
         {"this program's deletion stays deleted", "a\r\nb\r\n",
          [](THistoryForm& h) {
              h.ListBox->setCurrentIndex(h.model()->index(0));
@@ -333,27 +278,34 @@ TEST_F(HistoryPicker, TheSaveKeepsWhatAnotherProgramAddedMeanwhile)
              h.ActionDeleteAll->trigger();
          },
          "a\r\nb\r\nother\r\n", "other\r\n"},
-        {"an entry both added is written once", "a\r\n", [](THistoryForm& h) { h.appendEntry("same"); },
-         "a\r\nsame\r\n", "a\r\nsame\r\n"},
         {"this program's order wins", "a\r\nb\r\n",
          [](THistoryForm& h) {
              h.ListBox->setCurrentIndex(h.model()->index(1));
              h.ActionListToUp->trigger();
          },
          "b\r\na\r\nc\r\n", "b\r\na\r\nc\r\n"},
-        {"the file gone meanwhile: this program's list", "a\r\n", [](THistoryForm& h) { h.appendEntry("mine"); }, "",
-         "a\r\nmine\r\n"},
+        {"an entry moved, then deleted, stays deleted", "a\r\nb\r\n",
+         [](THistoryForm& h) {
+             h.ListBox->setCurrentIndex(h.model()->index(1));
+             h.ActionListToUp->trigger();
+             h.ActionDeleteItem->trigger();
+         },
+         "a\r\nb\r\nother\r\n", "a\r\nother\r\n"},
+        {"an entry recorded, then deleted, was never the file's", "a\r\n",
+         [](THistoryForm& h) {
+             h.appendEntry("both");
+             h.ListBox->setCurrentIndex(h.model()->index(1));
+             h.ActionDeleteItem->trigger();
+         },
+         "a\r\nboth\r\n", "a\r\nboth\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(historyPath(), c.file);
-        auto& h = makeHistory();
+        auto& h = makeHistory(true);
         c.edit(h);
-        if (c.other.empty())
-            QFile::remove(historyPath());
-        else
-            writeBytes(historyPath(), c.other);
-        history.reset();
+        writeBytes(historyPath(), c.other);
+        input->SaveHistory();
         EXPECT_EQ(readBytes(historyPath()), c.written);
     }
 }
@@ -403,36 +355,100 @@ TEST_F(HistoryPicker, ALongEntryIsShownShortenedAndPickedWholeIntoTheFieldAndThe
 
 // ---- Recording ------------------------------------------------------------------------------
 
-TEST_F(HistoryPicker, RecordHistoryAppendsTheStringsTheRunUsed)
+TEST_F(HistoryPicker, ARunRecordsTheStringsItUsed)
 {
-    auto& f = makeForm(QString(), false);
+    // `set` sets the page up from the start; `adds` runs the addition, else the deletion.
+    const struct {
+        const char* name;
+        std::function<void(TMainForm&)> set;
+        bool adds;
+        HistoryList added;
+    } cases[] = {
+        {"the same string at both ends is recorded once",
+         [](TMainForm& f) {
+             f.EditAddLeft->setText(u"表"_s);
+             f.EditAddRight->setText(u"表"_s);
+             f.cbAddLeft->setChecked(true);
+             f.cbAddRight->setChecked(true);
+         },
+         true,
+         {"\x95\x5c"}},
+        {"head before end; a side switched off is not recorded",
+         [](TMainForm& f) {
+             f.EditAddLeft->setText(u"h"_s);
+             f.EditAddRight->setText(u"e"_s);
+             f.cbAddLeft->setChecked(true);
+             f.cbAddRight->setChecked(false);
+         },
+         true,
+         {"h"}},
+        {"the string on top stays there",
+         [](TMainForm& f) {
+             f.EditAddLeft->setText(u"|"_s);
+             f.cbAddLeft->setChecked(true);
+             f.cbAddRight->setChecked(false);
+         },
+         true,
+         {}},
+        {"a string deleted at the head, blanks at the end: the string only",
+         [](TMainForm& f) {
+             f.EditDelStringLeft->setText(u"<p>"_s);
+             // Typing into the end field switches its string mode on; blanks are chosen afterwards.
+             f.EditDelStringRight->setText(u"</p>"_s);
+             f.cbDelLeft->setChecked(true);
+             f.rbDelStringLeft->setChecked(true);
+             f.cbDelRight->setChecked(true);
+             f.rbDelSpaceRight->setChecked(true);
+         },
+         false,
+         {"<p>"}},
+        {"a count deleted records nothing, its string field neither",
+         [](TMainForm& f) {
+             f.EditDelStringLeft->setText(u"s"_s);
+             f.EditDelNumLeft->setText(u"2"_s);
+             f.cbDelLeft->setChecked(true);
+             f.rbDelNumLeft->setChecked(true);
+             f.cbDelRight->setChecked(false);
+         },
+         false,
+         {}},
+    };
+    writeBytes(tempPath(u"text.txt"_s), "x\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& f = makeForm(tempPath(u"text.txt"_s), false);
+        auto& h = makeHistory();
+        c.set(f);
+        ui.answer(Answer::Yes);  // the confirmation
+        if (c.adds)
+            f.ActionDoAddsExecute(f.ActionDoAdds);
+        else
+            f.ActionDoDelsExecute(f.ActionDoDels);
+        EXPECT_EQ(ui.pendingAnswers(), 0) << "the run was confirmed";
+        HistoryList want = kDesigned;
+        want.insert(want.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(h.entries(), want);
+        for (const std::string& entry : c.added)
+            EXPECT_TRUE(f.HistoryContains(entry));
+    }
+    EXPECT_FALSE(form->HistoryContains("\x95"));
+    EXPECT_EQ(boxTexts().size(), std::size(cases));
+}
+
+TEST_F(HistoryPicker, AStringCodePage932CannotHoldIsNeitherRunNorRecorded)
+{
+    writeBytes(tempPath(u"text.txt"_s), "x\r\n");
+    auto& f = makeForm(tempPath(u"text.txt"_s), false);
     auto& h = makeHistory();
+    f.EditAddLeft->setText(u"a"_s);
+    f.EditAddRight->setText(u"😀"_s);
     f.cbAddLeft->setChecked(true);
     f.cbAddRight->setChecked(true);
-    f.EditAddLeft->setText(u"表"_s);
-    f.EditAddRight->setText(u"表"_s);
-    f.RecordHistory(u"A"_s);
-    EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c"}));
-    EXPECT_TRUE(f.HistoryContains("\x95\x5c"));
-    EXPECT_FALSE(f.HistoryContains("\x95"));
-
-    // The head side deletes a string, the end side blanks: the string only.
-    f.cbDelLeft->setChecked(true);
-    f.rbDelStringLeft->setChecked(true);
-    f.EditDelStringLeft->setText(u"<p>"_s);
-    // Typing into the end field switches its string mode on; blanks are chosen afterwards.
-    f.EditDelStringRight->setText(u"</p>"_s);
-    f.cbDelRight->setChecked(true);
-    f.rbDelSpaceRight->setChecked(true);
-    f.RecordHistory(u"D"_s);
-    EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c", "<p>"}));
-
-    // The entry on top stays there; a text code page 932 cannot hold is not kept.
-    f.EditAddLeft->setText(u"|"_s);
-    f.EditAddRight->setText(u"😀"_s);
-    f.RecordHistory(u"A"_s);
-    f.RecordHistory(u"Z"_s);
-    EXPECT_EQ(h.entries(), (HistoryList{"|", "<br>", "\x95\x5c", "<p>"}));
+    f.ActionDoAddsExecute(f.ActionDoAdds);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.title, u"変換できない文字"_s);
+    EXPECT_EQ(text(), "x\r\n");
+    EXPECT_EQ(h.entries(), kDesigned);
 }
 
 // ---- The dialog -------------------------------------------------------------------------------
@@ -815,7 +831,8 @@ TEST_F(HistoryPicker, AfterDeleteAllFromTheListEnterOnTheEditLineEndsTheDialog)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        THistoryForm h(real);
+        HistoryModel list;
+        THistoryForm h(real, list);
         h.setEntries({"a", "b"});
         h.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&h));
@@ -949,8 +966,7 @@ TEST_F(HistoryPicker, ChangesMadeBeforeCancellingStayAndReachTheFile)
         EXPECT_FALSE(h.BtnInput->isDefault());
         press(Qt::Key_Escape);
     }));
-    form->useHistoryPicker(nullptr);
-    history.reset();
+    input->SaveHistory();
     EXPECT_EQ(readBytes(historyPath()), "c\r\nb\r\n");
 }
 

@@ -52,32 +52,18 @@ bool historyContains(const HistoryList& entries, std::string_view text)
     return false;
 }
 
-int recordHistory(HistoryList& entries, std::string_view kind, const RecordedSides& s)
+HistoryList entriesToRecord(const HistoryList& entries, const std::vector<std::string>& used)
 {
     // The file keeps one entry a line and ends its text at a NUL: such a text
     // would come back as several entries, or end the list.
     static constexpr std::string_view kOutOfLine("\r\n\0", 3);
-    struct Row {
-        bool counts;
-        const std::string& text;
-    };
-    const auto record = [&entries](std::initializer_list<Row> rows) {
-        int added = 0;
-        for (const Row& r : rows) {
-            if (r.counts && !r.text.empty() && r.text.find_first_of(kOutOfLine) == std::string::npos &&
-                !historyContains(entries, r.text)) {
-                entries.push_back(r.text);
-                ++added;
-            }
-        }
-        return added;
-    };
-    if (kind == "A")
-        return record({{s.addLeft, s.addLeftText}, {s.addRight, s.addRightText}});
-    if (kind == "D")
-        return record(
-            {{s.delStringLeft && s.delLeft, s.delLeftText}, {s.delStringRight && s.delRight, s.delRightText}});
-    return 0;
+    HistoryList added;
+    for (const std::string& text : used) {
+        if (!text.empty() && text.find_first_of(kOutOfLine) == std::string::npos && !historyContains(entries, text) &&
+            !historyContains(added, text))
+            added.push_back(text);
+    }
+    return added;
 }
 
 HistoryList mergeHistory(const HistoryList& read, const HistoryList& mine, const HistoryList& onDisk)

@@ -1,6 +1,6 @@
 // The history list: the strings runs have used, as code page 932 bytes, and
-// its file, one entry per line. No Qt: the picker window holds the list and
-// calls these rules.
+// the rules of its file, one entry per line. No Qt: the application's model
+// holds the list and calls these rules.
 #pragma once
 
 #include <string>
@@ -22,26 +22,12 @@ std::string formatHistory(const HistoryList& entries);
 // True when an entry equals the text byte for byte (no folding of case or width).
 bool historyContains(const HistoryList& entries, std::string_view text);
 
-// The setting controls a run's end reads, as they stand then. A text that
-// cannot be held in code page 932 is given as not counting.
-struct RecordedSides {
-    bool addLeft = false;         // cbAddLeft ticked
-    bool addRight = false;        // cbAddRight ticked
-    std::string addLeftText;      // EditAddLeft
-    std::string addRightText;     // EditAddRight
-    bool delLeft = false;         // cbDelLeft ticked
-    bool delStringLeft = false;   // rbDelStringLeft selected
-    bool delRight = false;        // cbDelRight ticked
-    bool delStringRight = false;  // rbDelStringRight selected
-    std::string delLeftText;      // EditDelStringLeft
-    std::string delRightText;     // EditDelStringRight
-};
-
-// Appends the strings a run of the kind used: "A" the addition's sides, "D"
-// the deletion's string sides, head before end; a side only when it counts,
-// its text only when not empty, free of CR, LF and NUL, and not yet in the list. Any other kind adds
-// nothing. Returns how many entries were appended.
-int recordHistory(HistoryList& entries, std::string_view kind, const RecordedSides& sides);
+// The entries that recording a run appends to the list: of the strings the
+// run used (code page 932 bytes, head before end), each one that is not empty,
+// is free of CR, LF and NUL, and is not in the list yet nor earlier in `used`,
+// in that order. The caller appends them (the picker's model announces its
+// new rows first).
+HistoryList entriesToRecord(const HistoryList& entries, const std::vector<std::string>& used);
 
 // The list to write when another program may have written the same file since
 // this one read it. `read` is the file's list as this program read it, `mine`

@@ -1,31 +1,15 @@
 #include "history/gui/HistoryCommands.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QWindow>
 
 #include "common/gui/ErrorBox.h"
 #include "history/gui/HistoryUnit.h"
-#include "text/cp932.h"
 
 namespace hemlet {
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// The field's text as code page 932 bytes; false when it holds a character the
-// code page cannot hold, which the history file could not keep either.
-bool bytesOf(const QLineEdit* field, std::string& out)
-{
-    const QString text = field->text();
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
-    return !cp932::fromUtf16(units, out).has_value();
-}
-
-}  // namespace
 
 HistoryCommands::HistoryCommands(Ui& ui, QWidget* owner, SettingPages& pages) : ui_(ui), owner_(owner), pages_(pages)
 {
@@ -40,37 +24,13 @@ bool HistoryCommands::contains(const std::string& text) const
     return picker_ && historyContains(picker_->entries(), text);
 }
 
-void HistoryCommands::record(const QString& kind)
+void HistoryCommands::record(const std::vector<std::string>& used)
 {
     if (!picker_)
         return;
-    RecordedSides recorded;
-    struct Target {
-        bool* on;
-        std::string* text;
-        bool* byString;  // none on the addition page
-    };
-    // clang-format off
-    const Target targets[] = {
-        {&recorded.addLeft, &recorded.addLeftText, nullptr},
-        {&recorded.addRight, &recorded.addRightText, nullptr},
-        {&recorded.delLeft, &recorded.delLeftText, &recorded.delStringLeft},
-        {&recorded.delRight, &recorded.delRightText, &recorded.delStringRight},
-    };
-    // clang-format on
-    for (std::size_t i = 0; i < pages_.sides.size(); ++i) {
-        const SettingSide& side = pages_.sides[i];
-        *targets[i].on = side.box->isChecked() && bytesOf(side.field, *targets[i].text);
-        if (targets[i].byString)
-            *targets[i].byString = side.byString->isChecked();
-    }
-    // The run's strings are gathered apart, so that a long history is not copied.
-    HistoryList used;
-    recordHistory(used, kind.toStdString(), recorded);
-    for (const std::string& text : used) {
-        if (!historyContains(picker_->entries(), text))
-            picker_->appendEntry(text);
-    }
+    HistoryModel& list = *picker_->model();
+    for (const std::string& entry : entriesToRecord(list.entries(), used))
+        list.append(entry);
 }
 
 void HistoryCommands::inputFrom(QObject* sender)

@@ -2,8 +2,8 @@
 // history buttons that open the picker under their field.
 #pragma once
 
-#include <QString>
 #include <string>
+#include <vector>
 
 #include "common/gui/Ui.h"
 #include "settings/gui/SettingPages.h"
@@ -24,8 +24,8 @@ public:
     void setPicker(THistoryForm* picker) { picker_ = picker; }
 
     bool contains(const std::string& text) const;
-    // Appends the strings of the sides a run of `kind` ("A" or "D") used.
-    void record(const QString& kind);
+    // Appends the code page 932 strings a run used, head before end (see entriesToRecord).
+    void record(const std::vector<std::string>& used);
     // Opens the picker under the field of the history button `sender`; OK
     // puts the chosen text into that field.
     void inputFrom(QObject* sender);

@@ -2,9 +2,6 @@
 #include "history/gui/HistoryUnit.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,12 +18,9 @@
 #include <QVBoxLayout>
 
 #include <climits>
-#include <unistd.h>
 
-#include "common/core/file_writer.h"
 #include "common/gui/ErrorBox.h"
 #include "common/gui/OneLineField.h"
-#include "text/cp932.h"
 
 namespace hemlet {
 
@@ -100,38 +94,6 @@ public:
     }
 };
 
-// The user's data folder ($XDG_DATA_HOME, ~/.local/share by default).
-QString userDataHistoryFile()
-{
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + u"/.local/share"_s;
-    return base + u"/hemlet/histories.log"_s;
-}
-
-// An installed program lives in a folder of the system, which its users cannot
-// write; a portable one keeps its history beside itself.
-// A history file left read-only (say, by a run as another user) is kept as
-// it is too: the history goes to the user's data folder instead.
-bool existsReadOnly(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    return ::access(native.constData(), F_OK) == 0 && ::access(native.constData(), W_OK) != 0;
-}
-
-// The entry's start, at most `limit` bytes, cut between characters.
-std::string_view startOf(std::string_view entry, std::size_t limit)
-{
-    std::size_t end = 0;
-    while (end < entry.size()) {
-        const std::size_t next = end + cp932::charLengthAt(entry, end);
-        if (next > limit)
-            break;
-        end = next;
-    }
-    return entry.substr(0, end);
-}
-
 // The keys that pick, Enter first so that the menu shows "Enter" (Qt names
 // the main keyboard's key "Return"); both keys work.
 QList<QKeySequence> pickKeys(Qt::KeyboardModifiers modifiers)
@@ -139,87 +101,9 @@ QList<QKeySequence> pickKeys(Qt::KeyboardModifiers modifiers)
     return {QKeySequence(modifiers | Qt::Key_Enter), QKeySequence(modifiers | Qt::Key_Return)};
 }
 
-Fingerprint fingerprint(std::string_view bytes) { return {bytes.size(), std::hash<std::string_view>{}(bytes)}; }
-
-QString textOf(std::string_view bytes) { return QString::fromStdU16String(cp932::toUtf16(bytes)); }
-
 }  // namespace
 
-// ---- The model ----------------------------------------------------------------------
-
-int HistoryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
-
-QVariant HistoryModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const std::string& entry = entries_[std::size_t(index.row())];
-    if (role == Qt::DisplayRole) {
-        // Shaping a text of megabytes at each repaint would freeze the list.
-        if (entry.size() <= kShownBytes)
-            return textOf(entry);
-        return textOf(startOf(entry, kShownBytes)) + u"…"_s;
-    }
-    if (role == BytesRole)
-        return QByteArray(entry.data(), qsizetype(entry.size()));
-    return {};
-}
-
-QString HistoryModel::text(int row) const { return textOf(entries_.at(std::size_t(row))); }
-
-void HistoryModel::setEntries(HistoryList entries, bool fromFile)
-{
-    beginResetModel();
-    entries_ = std::move(entries);
-    fromFile_.assign(entries_.size(), fromFile);
-    deletedFromFile_.clear();
-    endResetModel();
-}
-
-void HistoryModel::append(const std::string& entry)
-{
-    const int row = rowCount();
-    beginInsertRows(QModelIndex(), row, row);
-    entries_.push_back(entry);
-    fromFile_.push_back(false);
-    endInsertRows();
-}
-
-void HistoryModel::remove(int row)
-{
-    beginRemoveRows(QModelIndex(), row, row);
-    const auto at = std::size_t(row);
-    if (fromFile_[at])
-        deletedFromFile_.push_back(std::move(entries_[at]));
-    entries_.erase(entries_.begin() + row);
-    fromFile_.erase(fromFile_.begin() + row);
-    endRemoveRows();
-}
-
-void HistoryModel::clear()
-{
-    beginResetModel();
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (fromFile_[i])
-            deletedFromFile_.push_back(std::move(entries_[i]));
-    }
-    entries_.clear();
-    fromFile_.clear();
-    endResetModel();
-}
-
-void HistoryModel::swap(int from, int to)
-{
-    // Qt's move takes the row before which the moved one lands.
-    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
-    std::swap(entries_[std::size_t(from)], entries_[std::size_t(to)]);
-    const bool flag = fromFile_[std::size_t(from)];
-    fromFile_[std::size_t(from)] = fromFile_[std::size_t(to)];
-    fromFile_[std::size_t(to)] = flag;
-    endMoveRows();
-}
-
-THistoryForm::THistoryForm(Ui& ui, QWidget* parent) : QDialog(parent), ui_(ui)
+THistoryForm::THistoryForm(Ui& ui, HistoryModel& model, QWidget* parent) : QDialog(parent), ui_(ui), model_(&model)
 {
     setObjectName(u"HistoryForm"_s);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -230,20 +114,9 @@ THistoryForm::THistoryForm(Ui& ui, QWidget* parent) : QDialog(parent), ui_(ui)
     createMenus();
     resize(kDesignedWidth, kDesignedHeight);
 
-    besideProgram_ = ui_.programFolder() + u"histories.log"_s;
-    historyFile_ =
-        existsReadOnly(ui_.programFolder()) || existsReadOnly(besideProgram_) ? userDataHistoryFile() : besideProgram_;
-    LoadHistory();
-
     PanelTop->setToolTip(
         u"履歴リストから、使いたい項目を選択して下さい。\n"
         u"中止する場合は、ESC, Ctrl+Q, 中止ボタンで閉じられます。"_s);
-}
-
-THistoryForm::~THistoryForm()
-{
-    // The history is kept only if this succeeds: say so when it does not.
-    runGuarded(ui_, nullptr, [this] { SaveHistory(); });
 }
 
 QAction* THistoryForm::addCommand(const char* name, const QString& caption, const QString& hint,
@@ -322,7 +195,6 @@ void THistoryForm::createControls()
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     ListBox = named(new QListView, "ListBox");
-    model_ = new HistoryModel(this);
     ListBox->setModel(model_);
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox->setUniformItemSizes(true);
@@ -394,9 +266,6 @@ void THistoryForm::createControls()
     setTabOrder(BtnDelete, BtnClear);
     setTabOrder(BtnClear, BtnToUp);
     setTabOrder(BtnToUp, BtnToBottom);
-
-    // The designed content of the list.
-    setEntries({"|", "<br>"});
 }
 
 void THistoryForm::createMenus()
@@ -460,58 +329,6 @@ void THistoryForm::focusEditLine()
     ListBoxExit(ListBox);
     EditInput->setFocus(Qt::TabFocusReason);
     EditInput->selectAll();
-}
-
-// ---- The file ---------------------------------------------------------------------
-
-void THistoryForm::LoadHistory()
-{
-    readFingerprint_.reset();
-    QString from = historyFile_;
-    // Moved into a system folder: the history kept beside it so far is taken over.
-    if (!QFileInfo::exists(from) && QFileInfo::exists(besideProgram_))
-        from = besideProgram_;
-    if (!QFileInfo::exists(from))
-        return;
-    QFile file(from);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        throw HemletError(u"履歴ファイル %1 は開けません"_s.arg(from));
-    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
-    if (from == historyFile_)
-        readFingerprint_ = fingerprint(view);
-    HistoryList list = parseHistory(view);
-    bytes.clear();
-    model_->setEntries(std::move(list), true);
-}
-
-void THistoryForm::SaveHistory()
-{
-    // The user's data folder may not exist yet; the program's folder always does.
-    if (historyFile_ != besideProgram_)
-        QDir().mkpath(QFileInfo(historyFile_).absolutePath());
-    // Another Hemlet started from the same folder may have saved since this one
-    // read the file: its new entries are kept after this program's list, while
-    // the entries this program deleted stay deleted (see mergeHistory). The
-    // list as read counts only through the entries this program deleted, since
-    // the rest of it is still in this program's list; so only those are kept.
-    // The merge of millions of entries takes seconds: where the file is gone
-    // or is still as read, it would give this program's list as it is.
-    HistoryList onDisk;
-    QFile file(historyFile_);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray now = file.readAll();
-        const std::string_view view(now.constData(), std::size_t(now.size()));
-        if (!readFingerprint_ || fingerprint(view) != *readFingerprint_)
-            onDisk = parseHistory(view);
-    }
-    const std::string bytes =
-        formatHistory(onDisk.empty() ? entries() : mergeHistory(model_->deletedFromFile(), entries(), onDisk));
-    // The documents' own writer: an interrupted exit leaves the old file whole.
-    if (!files::writeWhole(QFile::encodeName(historyFile_).toStdString(), bytes))
-        throw HemletError(u"履歴ファイル %1 を保存できません"_s.arg(historyFile_));
 }
 
 // ---- Showing and closing -------------------------------------------------------------

@@ -1,16 +1,14 @@
-// The history picker dialog; its list control shows the history list, which
-// it reads from histories.log when created and writes back when destroyed.
+// The history picker dialog; its list control shows the history list, the
+// model the application reads from histories.log and writes back at the end.
 #pragma once
 
-#include <QAbstractListModel>
 #include <QDialog>
 #include <QString>
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "common/gui/Ui.h"
 #include "history/core/history_list.h"
+#include "history/gui/HistoryModel.h"
 
 class QAction;
 class QFrame;
@@ -24,53 +22,12 @@ class QToolButton;
 
 namespace hemlet {
 
-// The history list itself, shown by the picker's list control: one model over
-// the entries, so that a history of millions of entries costs no widget item
-// each. A row shows its entry as text, a long one shortened to its start and
-// "…"; `text` gives the whole entry.
-class HistoryModel : public QAbstractListModel {
-public:
-    using QAbstractListModel::QAbstractListModel;
-    // Entries longer than this many bytes are shown shortened.
-    static constexpr std::size_t kShownBytes = 200;
-    // The bytes of the entry, whole (Qt::DisplayRole gives the shortened text).
-    static constexpr int BytesRole = Qt::UserRole;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-    const HistoryList& entries() const { return entries_; }
-    // The whole entry as text.
-    QString text(int row) const;
-    // `fromFile`: the entries are the file's, as read at start.
-    void setEntries(HistoryList entries, bool fromFile = false);
-    void append(const std::string& entry);
-    void remove(int row);
-    void clear();
-    // Moves the entry at `from` to `to` (its neighbour).
-    void swap(int from, int to);
-    // The entries read from the file that have been deleted since.
-    const HistoryList& deletedFromFile() const { return deletedFromFile_; }
-
-private:
-    HistoryList entries_;
-    // Beside each entry: whether it was read from the file.
-    std::vector<bool> fromFile_;
-    HistoryList deletedFromFile_;
-};
-
-// A file's bytes in brief: their count and hash.
-using Fingerprint = std::pair<std::size_t, std::size_t>;
-
 class THistoryForm : public QDialog {
     Q_OBJECT
 public:
-    // Builds the dialog, hidden, with the designed list "|", "<br>", then reads
-    // the history file. A file that exists but cannot be read raises
-    // HemletError; the dialog is then never made, so nothing overwrites the file.
-    explicit THistoryForm(Ui& ui, QWidget* parent = nullptr);
-    // Writes the history file first; a failure is shown in the error box.
-    ~THistoryForm() override;
+    // Builds the dialog, hidden, showing `model`, which outlives it; it edits
+    // the list and leaves the file to the model's owner.
+    THistoryForm(Ui& ui, HistoryModel& model, QWidget* parent = nullptr);
 
     // ---- Controls ------------------------------------------------------------
     QWidget* MainPanel = nullptr;
@@ -115,16 +72,6 @@ public:
     // The edit line's text: what OK puts into the field the picker was opened from.
     QString chosenText() const;
 
-    // Where the list is read from and written to: beside the program, or in
-    // the user's data folder when the program's folder or its histories.log
-    // cannot be written.
-    const QString& historyFileName() const { return historyFile_; }
-    void LoadHistory();
-    // Writes this program's list merged with what other programs added to the
-    // file since it was read (see mergeHistory). HemletError when the file
-    // cannot be written.
-    void SaveHistory();
-
     // ---- Handlers --------------------------------------------------------------
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender);
@@ -157,13 +104,7 @@ private:
     void focusEditLine();
 
     Ui& ui_;
-    HistoryModel* model_ = nullptr;
-    QString historyFile_;
-    // Read when no history has been kept in the user's data folder yet.
-    QString besideProgram_;
-    // The history file's size and hash as read, when it was read: unchanged
-    // at the save, it needs no merge.
-    std::optional<Fingerprint> readFingerprint_;
+    HistoryModel* const model_;
 };
 
 }  // namespace hemlet

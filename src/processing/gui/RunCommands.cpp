@@ -163,7 +163,8 @@ QString deletionClause(const SettingSide& side)
 }  // namespace
 
 RunCommands::RunCommands(Ui& ui, QWidget* owner, TextEditor& editor, SettingPages& pages,
-                         std::function<long()> caretLine, std::function<void(const QString& kind)> finished)
+                         std::function<long()> caretLine,
+                         std::function<void(const std::vector<std::string>& used)> finished)
     : ui_(ui),
       owner_(owner),
       editor_(editor),
@@ -241,7 +242,11 @@ void RunCommands::RunAddition(long first, long last, bool withoutEmpty, bool wit
     // takes both strings: within the length limit that way, no window can pass it.
     const long lines = std::max(0L, std::min(last, long(editor_.lineCountOfText()) + 1) - std::max(first, 1L) + 1);
     const bool fits = editor_.fitsLimit(std::int64_t(lines) * std::int64_t(head.size() + end.size()));
-    runPasses(last, u"A"_s, [&](ProgressSink* progress) {
+    std::vector<std::string> used;
+    for (const std::string* side : {&head, &end})
+        if (!side->empty())
+            used.push_back(*side);
+    runPasses(last, used, [&](ProgressSink* progress) {
         Passes passes;
         passes.caretIndexAfter = caretIndex(editor_);
         if (fits)
@@ -317,7 +322,12 @@ void RunCommands::RunDeletion(long first, long last, bool deleteEmptyLines, cons
         anyWindow = [](std::string_view) { return true; };
     const Utf8Accepts headsUtf8 =
         blanksOnly(heads.head, heads.headRule) && blanksOnly(heads.end, heads.endRule) ? anyWindow : Utf8Accepts();
-    runPasses(last, u"D"_s, [&](ProgressSink* progress) {
+    std::vector<std::string> used;
+    if (settings.head && settings.headRule.mode == CutMode::String)
+        used.push_back(settings.headRule.text);
+    if (settings.end && settings.endRule.mode == CutMode::String)
+        used.push_back(settings.endRule.text);
+    runPasses(last, used, [&](ProgressSink* progress) {
         Passes passes;
         passes.caretIndexAfter = caretIndex(editor_);
         if ((heads.head || heads.end) && empties.emptyLines) {
@@ -368,7 +378,8 @@ bool RunCommands::takeRange(const RangeButtons& buttons, LineRange& range)
     return true;
 }
 
-void RunCommands::runPasses(long last, const QString& kind, const std::function<Passes(ProgressSink*)>& passes)
+void RunCommands::runPasses(long last, const std::vector<std::string>& used,
+                            const std::function<Passes(ProgressSink*)>& passes)
 {
     TProgressForm* const progress = progress_;
     // Until the dialog is gone the window takes no input (the dialog is modal
@@ -419,7 +430,7 @@ void RunCommands::runPasses(long last, const QString& kind, const std::function<
     if (progress)
         progress->progressEnd();
     inProgress_ = false;
-    finished_(kind);
+    finished_(used);
 }
 
 LineSlice RunCommands::nextWindow(long first, long last, long deleted, long caretIndex, const Utf8Accepts& utf8Accepts,

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/gui/TextEditor.h"
 #include "common/gui/Ui.h"
@@ -25,10 +26,11 @@ class TProgressForm;
 class RunCommands {
 public:
     // `caretLine` gives the caret's line number (from 1) as the status bar
-    // shows it, brought up to date; `finished(kind)` runs after every run
-    // that got as far as its loop, with the history's kind letter ("A" or "D").
+    // shows it, brought up to date; `finished(used)` runs after every run
+    // that got as far as its loop, with the code page 932 strings it used,
+    // head before end: the addition's strings, the deletion's string sides.
     RunCommands(Ui& ui, QWidget* owner, TextEditor& editor, SettingPages& pages, std::function<long()> caretLine,
-                std::function<void(const QString& kind)> finished);
+                std::function<void(const std::vector<std::string>& used)> finished);
 
     // The dialog the runs report to; without one a run has no steps and no abort.
     void setProgressDialog(TProgressForm* progress) { progress_ = progress; }
@@ -70,8 +72,8 @@ private:
         long caretIndexAfter = -1;
     };
     // Runs the passes through the progress dialog (maximum: last), puts the
-    // caret back on its line and sets the modified flag; then `finished`.
-    void runPasses(long last, const QString& kind, const std::function<Passes(ProgressSink*)>& passes);
+    // caret back on its line and sets the modified flag; then `finished(used)`.
+    void runPasses(long last, const std::vector<std::string>& used, const std::function<Passes(ProgressSink*)>& passes);
     // One pass of an engine over the range, window by window: each window's
     // lines leave the editor as code page 932 bytes, go through
     // engine(slice, out, progress, utf8) and come back where they changed.
@@ -104,7 +106,7 @@ private:
     TextEditor& editor_;
     SettingPages& pages_;
     std::function<long()> caretLine_;
-    std::function<void(const QString&)> finished_;
+    std::function<void(const std::vector<std::string>&)> finished_;
     TProgressForm* progress_ = nullptr;
     bool inProgress_ = false;
     bool askUtf8_ = false;

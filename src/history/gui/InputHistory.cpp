@@ -1,0 +1,29 @@
+#include "history/gui/InputHistory.h"
+
+#include <QDir>
+#include <QString>
+#include <utility>
+
+#include "common/gui/NativePaths.h"
+
+namespace hemlet {
+
+std::string userDataFolder()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return nativePath(base);
+}
+
+InputHistory::InputHistory(const Ui& ui) : file_(nativePath(ui.programFolder()), userDataFolder()) {}
+
+void InputHistory::LoadHistory()
+{
+    if (std::optional<HistoryList> entries = file_.read())
+        model_.setEntries(std::move(*entries), true);
+}
+
+void InputHistory::SaveHistory() { file_.save(model_.entries(), model_.deletedFromFile()); }
+
+}  // namespace hemlet
