@@ -21,6 +21,7 @@
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
 #include "processing/core/stream_run.h"
+#include "text/escapes.h"
 
 namespace hemlet::batch {
 
@@ -432,53 +433,7 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
 
 }  // namespace
 
-std::string shownName(const std::string& name)
-{
-    // Valid UTF-8 stays as it is but for control characters (C0, DEL, C1);
-    // those and any byte of no character become \xNN.
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const auto hex = [](std::string& out, unsigned char b) {
-        out += "\\x";
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0xF];
-    };
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-    const std::size_t size = name.size();
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            if (b < 0x20 || b == 0x7F)
-                hex(out, b);
-            else
-                out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        std::size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-        char32_t cp = length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-        for (std::size_t k = 1; k < length; ++k) {
-            if (i + k >= size || (p[i + k] & 0xC0) != 0x80) {
-                length = 0;
-                break;
-            }
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF));
-        const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-        if (length == 0 || overlong || surrogate || (cp >= 0x80 && cp <= 0x9F)) {
-            // A C1 control shows all its bytes; a broken sequence only its first, the rest is looked at again.
-            const std::size_t shown = length == 2 && cp >= 0x80 && cp <= 0x9F ? 2 : 1;
-            for (std::size_t k = 0; k < shown; ++k)
-                hex(out, p[i + k]);
-            i += shown;
-            continue;
-        }
-        out.append(name, i, length);
-        i += length;
-    }
-    return out;
-}
+std::string shownName(const std::string& name) { return escapedForTerminal(name); }
 
 std::string systemReason(int err) { return reasonOf(err); }
 
