@@ -20,6 +20,7 @@
 #include "batch/input_bytes.h"
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
+#include "common/core/file_writer_backup.h"
 #include "processing/core/stream_run.h"
 #include "text/escapes.h"
 

@@ -10,7 +10,7 @@
 #include "batch/file_job.h"
 #include "batch/inputs.h"
 #include "batch/options.h"
-#include "common/core/file_writer.h"
+#include "common/core/file_writer_signals.h"
 
 using namespace hemlet::batch;
 
