@@ -11,6 +11,7 @@ namespace hemlet::batch {
 
 namespace {
 
+// -o naming the input itself, through whatever name, asks for a rewrite in place.
 bool sameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {

@@ -1,4 +1,4 @@
-// One input of hemlet-batch, streamed through the run with bounded memory.
+// One input of hemlet-batch: rewritten in place, or its result written elsewhere.
 #pragma once
 
 #include <string>
