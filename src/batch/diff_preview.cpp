@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "text/cp932.h"
+#include "text/escapes.h"
 #include "text/utf8.h"
 
 namespace hemlet::batch {
@@ -13,14 +14,6 @@ namespace {
 constexpr std::size_t kContext = 3;
 // The text is handed on in pieces of about this size, so a long hunk needs no second copy.
 constexpr std::size_t kFlush = 1 << 16;
-
-void appendHex(std::string& out, unsigned value)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out += "\\x";
-    out += kDigits[(value >> 4) & 0xF];
-    out += kDigits[value & 0xF];
-}
 
 void appendUtf8(std::string& out, char32_t c)
 {
@@ -56,8 +49,9 @@ std::string shownLine(std::string_view bytes)
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            appendHex(out, c);
+        // Decoding gives no C1 control: a control here is a byte below 0x80.
+        if (c < 0x80 && c != '\t' && isTerminalControl(c)) {
+            appendByteEscape(out, c);
             ++i;
             continue;
         }
@@ -66,7 +60,7 @@ std::string shownLine(std::string_view bytes)
             const char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(utf8[i + 1] & 0x3F) << 12) |
                                 (char32_t(utf8[i + 2] & 0x3F) << 6) | char32_t(utf8[i + 3] & 0x3F);
             if (cp932::isBrokenByteCodePoint(cp)) {
-                appendHex(out, static_cast<unsigned>(cp - cp932::kBrokenByteBase));
+                appendByteEscape(out, static_cast<unsigned char>(cp - cp932::kBrokenByteBase));
                 i += 4;
                 continue;
             }

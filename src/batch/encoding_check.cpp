@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "batch/file_job.h"
+#include "batch/messages.h"
 #include "text/encoding_guess.h"
 
 namespace hemlet::batch {

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "batch/file_job.h"
+#include "batch/messages.h"
+#include "batch/standard_streams.h"
 
 namespace hemlet::batch {
 
@@ -125,7 +126,7 @@ Inputs gatherInputs(const Job& job)
         std::string text;
         int err = 0;
         if (!readList(list.name, text, err)) {
-            const std::string shown = list.name == "-" ? "（標準入力）" : shownName(list.name);
+            const std::string shown = shownName(inputLabel(list.name));
             printError(shown + ": ファイルの一覧を読み込めません（" + systemReason(err) + "）");
             inputs.listUnreadable = true;
             return inputs;

@@ -7,10 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "batch/file_job.h"
 #include "batch/inputs.h"
+#include "batch/messages.h"
 #include "batch/options.h"
-#include "common/core/file_writer.h"
+#include "batch/parallel_inputs.h"
+#include "batch/preview_inputs.h"
+#include "common/core/file_writer_signals.h"
 
 using namespace hemlet::batch;
 

@@ -144,43 +144,29 @@ std::optional<CutRule> cutRuleOf(const std::string& option, const std::string& m
     return std::nullopt;
 }
 
-// What is wrong with a count the number rule reads, as a sentence; nothing
-// when it is a count of 1 or more.
+// What is wrong with a count, as a sentence; nothing when it is a count of 1 or more.
 std::optional<std::string> countProblem(const std::string& text)
 {
-    if (const auto n = readWholeNumber(text)) {
+    const WholeNumberReading reading = explainWholeNumber(text);
+    if (const auto n = reading.value) {
         if (*n > 0)
             return std::nullopt;
         if (*n == 0)
             return "0 は指定できません。";
-        if (text.find_first_of("$xX") != std::string::npos)
+        if (reading.hexadecimal)
             return "負の数です。16進は 32 ビットの符号付きの数として読むので、" + text + " は " + std::to_string(*n) +
                    " です。";
         return "負の数です。";
     }
-    // The shapes the rule reads; one of them refused is a number out of range.
-    std::size_t i = text.find_first_not_of(' ');
-    if (i == std::string::npos)
-        return "数がありません。";
-    const auto allOf = [&](std::size_t from, const char* set) {
-        return from < text.size() && text.find_first_not_of(set, from) == std::string::npos;
-    };
-    bool hex = false;
-    if (text[i] == '$' || text[i] == 'x' || text[i] == 'X') {
-        hex = true;
-        ++i;
-    } else if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
-        hex = true;
-        i += 2;
+    switch (reading.refusal) {
+    case NumberRefusal::Empty: return "数がありません。";
+    case NumberRefusal::BelowRange: return "負の数です。";
+    case NumberRefusal::AboveRange: return "大きすぎます。";
+    case NumberRefusal::HexTooLong: return "大きすぎます。16進は 8 桁までです。";
+    case NumberRefusal::NotANumber:
+    case NumberRefusal::None: break;
     }
-    if (hex)
-        return allOf(i, "0123456789abcdefABCDEF") ? "大きすぎます。16進は 8 桁までです。" : "数ではありません。";
-    const bool negative = text[i] == '-';
-    if (text[i] == '+' || text[i] == '-')
-        ++i;
-    if (!allOf(i, "0123456789"))
-        return "数ではありません。";
-    return negative ? "負の数です。" : "大きすぎます。";
+    return "数ではありません。";
 }
 
 const char* const kCountRange = "1 以上 2147483647 以下の数を、10進か '$1F'、0x1F のような16進で指定して下さい";

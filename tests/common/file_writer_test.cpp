@@ -14,6 +14,7 @@
 
 #include "common/core/file_access.h"
 #include "common/core/file_writer.h"
+#include "common/core/file_writer_signals.h"
 #include "support/CleanedSignals.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"

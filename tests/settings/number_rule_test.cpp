@@ -2,6 +2,8 @@
 
 #include "settings/core/number_rule.h"
 
+using hemlet::explainWholeNumber;
+using hemlet::NumberRefusal;
 using hemlet::readWholeNumber;
 
 namespace {
@@ -61,6 +63,51 @@ TEST(ReadWholeNumber, Table)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(readWholeNumber(c.text), c.want);
     }
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string text;
+    NumberRefusal why;
+    bool hexadecimal;
+};
+
+// Why a text is no number, and whether it was read as hexadecimal: what a
+// message tells the user to change.
+TEST(ExplainWholeNumber, SaysWhyATextIsRefused)
+{
+    // clang-format off
+    const RefusalCase cases[] = {
+        {"empty",                              "",              NumberRefusal::Empty,      false},
+        {"spaces only",                        "   ",           NumberRefusal::Empty,      false},
+        {"a tab is something",                 "\t",            NumberRefusal::NotANumber, false},
+        {"trailing space",                     "7 ",            NumberRefusal::NotANumber, false},
+        {"lone sign",                          "-",             NumberRefusal::NotANumber, false},
+        {"sign before hex",                    "-$1",           NumberRefusal::NotANumber, false},
+        {"too large but with a stray letter",  "99999999999a",  NumberRefusal::NotANumber, false},
+        {"one past largest",                   "2147483648",    NumberRefusal::AboveRange, false},
+        {"huge with a plus sign",              "+99999999999",  NumberRefusal::AboveRange, false},
+        {"one below smallest",                 "-2147483649",   NumberRefusal::BelowRange, false},
+        {"lone dollar",                        "$",             NumberRefusal::NotANumber, true},
+        {"non-hex digit",                      "0x1G",          NumberRefusal::NotANumber, true},
+        {"more than 32 bits",                  "0x100000000",   NumberRefusal::HexTooLong, true},
+        {"too long but with a stray letter",   "$123456789G",   NumberRefusal::NotANumber, true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reading = explainWholeNumber(c.text);
+        EXPECT_EQ(reading.value, std::nullopt);
+        EXPECT_EQ(reading.refusal, c.why);
+        EXPECT_EQ(reading.hexadecimal, c.hexadecimal);
+    }
+    const auto hex = explainWholeNumber(" $FFFFFFFF");
+    EXPECT_EQ(hex.value, -1);
+    EXPECT_EQ(hex.refusal, NumberRefusal::None);
+    EXPECT_TRUE(hex.hexadecimal);
+    const auto decimal = explainWholeNumber("-1");
+    EXPECT_EQ(decimal.value, -1);
+    EXPECT_FALSE(decimal.hexadecimal);
 }
 
 TEST(WholeNumberOrZero, RefusedTextCountsZero)

@@ -18,6 +18,10 @@
 //
 // A file this user may not write is refused (EACCES), whoever owns the folder.
 // Devices and pipes are simply written to.
+//
+// Beside it: the names of its work files (file_writer_names.h), the copying a
+// signal handler may do too (file_writer_copy.h), the clean-up after a signal
+// (file_writer_signals.h) and the backup of hemlet-batch (file_writer_backup.h).
 #pragma once
 
 #include <cstdint>
@@ -25,22 +29,11 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "common/core/file_writer_steps.h"
+
 namespace hemlet::files {
 
 enum class WriteMethod { Replaced, InPlace };
-
-// The points of a write where the test seam below may fail it or stop the process.
-enum class WriteStep {
-    Created,      // the new file or the copy of the old bytes has just been made
-    CopyWritten,  // in place: the copy holds the old bytes, on the disk
-    Reserved,     // room is about to be reserved for the new bytes
-    Piece,        // a piece is about to be written
-    Truncated,    // the file is about to be cut to its new length
-    Synced,       // the new bytes are about to be flushed to the disk
-    Renamed,      // the new file is about to take the old one's name
-    CopyRemoved,  // in place: the copy is about to go
-    Restored,     // in place, after a failure: the old bytes are about to go back
-};
 
 class FileWriter {
 public:
@@ -73,12 +66,18 @@ public:
     const std::string& keptCopy() const { return keptCopy_; }
 
 private:
-    int openInPlace(bool regular);
-    int makeCopy();
     int ensureRoom(std::uint64_t size);
     int fail(int error);
-    void restore();
     void release();
+    // The replacing write (file_writer_replace.cpp).
+    int openReplacement(bool existed);
+    int finishReplacement();
+    // The rewrite in place with its copy of the old bytes (file_writer_in_place.cpp).
+    int openInPlace(bool regular);
+    int makeCopy();
+    void touch();
+    int finishInPlace();
+    void restore();
 
     std::string target_;  // the name the bytes go to, links resolved
     std::string work_;    // the new file, or in place the copy of the old bytes
@@ -88,7 +87,7 @@ private:
     bool touched_ = false;      // in place: the target no longer holds exactly the old bytes
     int fd_ = -1;               // the file the bytes go to
     int copyFd_ = -1;
-    int slot_ = -1;  // the entry of the signal cleanup
+    int entry_ = -1;  // the write's entry in the signal clean-up
     int error_ = 0;
     std::uint64_t written_ = 0;
     std::uint64_t size_ = 0;  // the length of what fd_ names now
@@ -105,25 +104,5 @@ struct WriteResult {
 
 // Makes bytes the whole content of the file at path, through a FileWriter.
 WriteResult writeWhole(const std::string& path, std::string_view bytes);
-
-// Makes backupPath a copy of the file at from, with the owner (where the
-// system lets it be kept, as cp -p does), permissions and times of old (the
-// file's status before a rewrite), flushed to the disk. An existing file at
-// backupPath is replaced in one rename, so it stays whole until the copy is;
-// a link there is replaced, not followed. Returns 0 or the errno value; on
-// failure nothing is left of the attempt.
-int keepBackup(const std::string& from, const std::string& backupPath, const struct stat& old);
-
-// On SIGINT, SIGTERM, SIGHUP and SIGPIPE, removes the new files of the writes
-// under way and puts old bytes back where a file was being rewritten in place
-// (a copy that cannot be put back stays), then lets the signal do what it
-// would have done. A signal already ignored stays ignored. For a program that
-// writes from one thread.
-void cleanUpOnSignals();
-
-// Test seam: called at every step of every write; a nonzero errno value fails
-// the step as if the system had returned it. Null by default.
-using StepHook = int (*)(WriteStep step);
-void setStepHookForTesting(StepHook hook);
 
 }  // namespace hemlet::files

@@ -15,23 +15,32 @@ int hexDigit(char c)
     return -1;
 }
 
-std::optional<std::int32_t> parseHex(std::string_view digits)
+WholeNumberReading refused(NumberRefusal why, bool hexadecimal) { return {std::nullopt, why, hexadecimal}; }
+
+// The shape is checked to the end before the size, so that a long text with a
+// stray character is no number rather than too large.
+WholeNumberReading readHex(std::string_view digits)
 {
     if (digits.empty())
-        return std::nullopt;
+        return refused(NumberRefusal::NotANumber, true);
     std::uint64_t value = 0;
+    bool tooLong = false;
     for (char c : digits) {
         const int d = hexDigit(c);
         if (d < 0)
-            return std::nullopt;
+            return refused(NumberRefusal::NotANumber, true);
         value = value << 4 | static_cast<unsigned>(d);
-        if (value > 0xFFFFFFFFu)
-            return std::nullopt;  // leading zeros stay allowed: only the value counts
+        if (value > 0xFFFFFFFFu) {
+            tooLong = true;  // leading zeros stay allowed: only the value counts
+            value &= 0xFFFFFFFFu;
+        }
     }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    if (tooLong)
+        return refused(NumberRefusal::HexTooLong, true);
+    return {static_cast<std::int32_t>(static_cast<std::uint32_t>(value)), NumberRefusal::None, true};
 }
 
-std::optional<std::int32_t> parseDecimal(std::string_view text)
+WholeNumberReading readDecimal(std::string_view text)
 {
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -39,32 +48,35 @@ std::optional<std::int32_t> parseDecimal(std::string_view text)
         text.remove_prefix(1);
     }
     if (text.empty())
-        return std::nullopt;
+        return refused(NumberRefusal::NotANumber, false);
     const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
     std::int64_t value = 0;
+    bool outOfRange = false;
     for (char c : text) {
         if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > limit)
-            return std::nullopt;
+            return refused(NumberRefusal::NotANumber, false);
+        if (!outOfRange)
+            value = value * 10 + (c - '0');
+        outOfRange = outOfRange || value > limit;
     }
-    return static_cast<std::int32_t>(negative ? -value : value);
+    if (outOfRange)
+        return refused(negative ? NumberRefusal::BelowRange : NumberRefusal::AboveRange, false);
+    return {static_cast<std::int32_t>(negative ? -value : value), NumberRefusal::None, false};
 }
 
 }  // namespace
 
-std::optional<std::int32_t> readWholeNumber(std::string_view text)
+WholeNumberReading explainWholeNumber(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     if (text.empty())
-        return std::nullopt;
+        return refused(NumberRefusal::Empty, false);
     if (text.front() == '$' || text.front() == 'x' || text.front() == 'X')
-        return parseHex(text.substr(1));
+        return readHex(text.substr(1));
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return parseHex(text.substr(2));
-    return parseDecimal(text);
+        return readHex(text.substr(2));
+    return readDecimal(text);
 }
 
 }  // namespace hemlet

@@ -1,0 +1,46 @@
+// The opening of one input, the same for a rewrite and for --diff: standard
+// input, or a file that is no folder; either one the encoding check lets through.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+
+#include "batch/options.h"
+
+namespace hemlet::batch {
+
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile() { close(); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Refuses a file by its status before it is opened, after saying why.
+    using Admit = std::function<bool(const struct stat&)>;
+
+    // Opens input ("-" and the other names of standard input stand for it);
+    // false after saying why when it cannot be read, is a folder, is refused
+    // by admit, or looks like UTF-8 to the encoding check.
+    bool open(const Job& job, const std::string& input, const Admit& admit = {});
+    void close();
+
+    int fd() const { return fd_; }
+    // What the encoding check read of a pipe: the run takes it first.
+    std::string takeHead() { return std::move(head_); }
+    // The input as messages name it.
+    const std::string& name() const { return name_; }
+    // A file's status as admit saw it; all zero for standard input.
+    const struct stat& status() const { return status_; }
+
+private:
+    int fd_ = -1;
+    bool owned_ = false;  // not standard input: closed here
+    std::string head_;
+    std::string name_;
+    struct stat status_ {};
+};
+
+}  // namespace hemlet::batch

@@ -1,0 +1,50 @@
+#include "batch/write_to_output.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "batch/input_file.h"
+#include "batch/messages.h"
+#include "batch/pump.h"
+#include "batch/standard_streams.h"
+#include "common/core/file_access.h"
+#include "common/core/file_writer.h"
+
+namespace hemlet::batch {
+
+bool writeToOutput(const Job& job, const std::string& input, bool toStdout, ProgressBar& bar)
+{
+    InputFile in;
+    if (!in.open(job, input))
+        return false;
+
+    const std::string outName = toStdout ? kStdoutName : *job.output;
+    files::FileWriter file;
+    if (!toStdout) {
+        struct stat st {};
+        if (::stat(outName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && files::isReadOnly(st.st_mode))
+            return refuseReadOnly(outName);
+        if (const int err = file.open(outName))
+            return cannotWrite(outName, err);
+    }
+    const Sink out = [&](std::string_view bytes) {
+        return toStdout ? files::writeAll(STDOUT_FILENO, bytes) : file.write(bytes);
+    };
+    StreamRun run = runOf(job);
+    const auto failure = pump(in.fd(), out, run, bar, in.takeHead());
+    in.close();
+    if (failure) {
+        file.abandon();
+        failure->reading ? cannotRead(in.name(), failure->err) : cannotWrite(outName, failure->err);
+        return nameKeptCopy(outName, file.keptCopy());
+    }
+    if (!toStdout) {
+        if (const int err = file.commit()) {
+            cannotWrite(outName, err);
+            return nameKeptCopy(outName, file.keptCopy());
+        }
+    }
+    return true;
+}
+
+}  // namespace hemlet::batch
