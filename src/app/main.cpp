@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     int qtArgc = static_cast<int>(line.qtArguments.size());
     line.qtArguments.push_back(nullptr);
     QApplication app(qtArgc, line.qtArguments.data());
+    QGuiApplication::setDesktopFileName(QStringLiteral(HEMLET_APP_ID));
     hemlet::setUpApplication(app);
     hemlet::QtUi ui;
     return hemlet::runHemlet(app, ui, line.file);

@@ -15,6 +15,15 @@ using namespace hemlet;
 
 namespace {
 
+// Splits the arguments as main() gets them; the result points into storage.
+CommandLine split(std::vector<std::string>& storage)
+{
+    std::vector<char*> argv;
+    for (auto& a : storage)
+        argv.push_back(a.data());
+    return splitCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
 struct SplitCase {
     const char* name;
     std::vector<std::string> argv;
@@ -43,10 +52,7 @@ TEST(SplitCommandLine, Table)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> storage = c.argv;
-        std::vector<char*> argv;
-        for (auto& a : storage)
-            argv.push_back(a.data());
-        const CommandLine line = splitCommandLine(static_cast<int>(argv.size()), argv.data());
+        const CommandLine line = split(storage);
         EXPECT_EQ(line.file, c.file);
         std::vector<std::string> qt(line.qtArguments.begin(), line.qtArguments.end());
         EXPECT_EQ(qt, c.qt);
@@ -86,11 +92,7 @@ TEST(TextInsteadOfWindow, Table)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> storage = c.argv;
-        std::vector<char*> argv;
-        for (auto& a : storage)
-            argv.push_back(a.data());
-        const std::optional<std::string> text =
-            textInsteadOfWindow(splitCommandLine(static_cast<int>(argv.size()), argv.data()));
+        const std::optional<std::string> text = textInsteadOfWindow(split(storage));
         const Gives gives = !text                                    ? Gives::Window
                             : text->rfind("使い方: hemlet ", 0) == 0 ? Gives::Usage
                             : *text == "hemlet " HEMLET_VERSION "\n" ? Gives::Version
