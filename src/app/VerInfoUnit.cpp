@@ -77,7 +77,7 @@ TVersionForm::TVersionForm(Ui& ui, QWidget* parent)
     Label1 = label(this, "Label1", u"Hemlet"_s);
     Label1->setFont(interfaceFont(24));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    Label2 = label(this, "Label2", u"Ver 1.00"_s);
+    Label2 = label(this, "Label2", u"Ver "_s + QStringLiteral(HEMLET_VERSION));
     Label2->setFont(arial(20));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     colour(Label2, Qt::darkGreen);

@@ -7,10 +7,16 @@ source "$(dirname "$0")/lib.sh"
 [ -n "$BUILD_DIR" ] && [ -f "$BUILD_DIR/cmake_install.cmake" ] || fail "no build folder to install from"
 prefix="$E2E_TMP/elsewhere"
 cmake --install "$BUILD_DIR" --prefix "$prefix" >"$E2E_TMP/install.log" 2>&1 || { cat "$E2E_TMP/install.log" >&2; fail "cmake --install failed"; }
-for file in bin/hemlet bin/hemlet-batch share/hemlet/hemlet-help.html share/hemlet/file-dialog.png \
-  share/man/man1/hemlet-batch.1 share/metainfo/org.example.hemlet.metainfo.xml \
-  share/applications/hemlet.desktop share/icons/hicolor/scalable/apps/hemlet.svg; do
+for file in bin/hemlet bin/hemlet-batch share/hemlet/hemlet-help.html \
+  share/man/man1/hemlet.1.gz share/man/man1/hemlet-batch.1.gz \
+  share/man/ja/man1/hemlet.1.gz share/man/ja/man1/hemlet-batch.1.gz \
+  share/metainfo/invalid.hemlet.hemlet.metainfo.xml share/applications/invalid.hemlet.hemlet.desktop \
+  share/icons/hicolor/scalable/apps/hemlet.svg share/doc/hemlet/copyright share/doc/hemlet/changelog.Debian.gz; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+# Every picture the guide shows is installed beside it.
+for picture in $(grep -o '<img src="[^"]*"' "$prefix/share/hemlet/hemlet-help.html" | sed 's/<img src="//; s/"$//'); do
+  [ -f "$prefix/share/hemlet/$picture" ] || fail "the guide shows $picture, which is not installed"
 done
 [ "$("$prefix/bin/hemlet-batch" --version)" = "hemlet-batch 1.00" ] || fail "the installed hemlet-batch does not run"
 
