@@ -5,9 +5,11 @@
 #include "support/ByteStrings.h"
 
 #include "support/Utf8Of.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,46 @@ TEST(Cp932Encode, ReportsMalformedUtf8)
         EXPECT_EQ(failure->index, c.index);
         EXPECT_EQ(failure->character, c.character);
         EXPECT_EQ(failure->codePoint, U'\uFFFD');
+    }
+}
+
+// The encoder reads UTF-8 unit by unit as utf8::sequenceAt does: it stops at
+// the first unit that is malformed or that code page 932 cannot hold, names it
+// by the units before it, and byteLength counts each bad unit as one byte.
+TEST(Cp932Encode, ReadsTheUnitsUtf8Reads)
+{
+    const std::string pieces[] = {
+        "a",    "\xE3\x81\x82", "\xC2\xA7",     "\xEF\xBD\xB1", "\xF4\x8F\xBA\x80", "\xF0\x9F\x98\x80",
+        "\x82", "\xE3\x81",     "\xED\xA0\x80", "\xF0\x9F\x98", "\xC0\xAF"};
+    std::mt19937 random(932);
+    for (int round = 0; round < 3000; ++round) {
+        std::string utf8;
+        for (int n = std::uniform_int_distribution<int>(1, 8)(random); n > 0; --n)
+            utf8 += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+        SCOPED_TRACE(hex(utf8));
+        std::optional<std::size_t> badAt;
+        std::size_t units = 0, unitsBefore = 0, bytes = 0;
+        for (std::size_t pos = 0; pos < utf8.size(); ++units) {
+            const utf8::Sequence s = utf8::sequenceAt(utf8, pos);
+            std::string one;
+            const bool encodes = s.form == utf8::Form::Valid && !fromUtf8(utf8.substr(pos, s.length), one);
+            bytes += encodes ? one.size() : 1;
+            if (!encodes && !badAt) {
+                badAt = pos;
+                unitsBefore = units;
+            }
+            pos += s.length;
+        }
+        std::string out;
+        const auto failure = fromUtf8(utf8, out);
+        ASSERT_EQ(failure.has_value(), badAt.has_value());
+        std::optional<Unencodable> first;
+        EXPECT_EQ(byteLength(utf8, &first), bytes);
+        if (badAt) {
+            EXPECT_EQ(failure->index, *badAt);
+            EXPECT_EQ(failure->character, unitsBefore);
+            EXPECT_EQ(first->index, *badAt);
+        }
     }
 }
 
