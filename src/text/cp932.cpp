@@ -530,22 +530,22 @@ std::size_t charLengthAt(std::string_view bytes, std::size_t pos)
     return pair ? 2 : 1;
 }
 
+bool endsWithOpenLead(std::string_view bytes, bool openBefore)
+{
+    std::size_t leads = 0;
+    while (leads < bytes.size() && isLeadByte(static_cast<Byte>(bytes[bytes.size() - 1 - leads])))
+        ++leads;
+    const bool odd = leads % 2 == 1;
+    return leads == bytes.size() ? openBefore != odd : odd;
+}
+
 bool isCharBoundary(std::string_view bytes, std::size_t offset)
 {
     if (offset == 0 || offset == bytes.size())
         return true;
     if (offset > bytes.size())
         return false;
-    // A byte that cannot lead ends a character, so a character starts right after
-    // the last one before offset; every lead byte can also trail, so the lead bytes
-    // from there on pair up. Scanning back only over them keeps this short.
-    std::size_t leads = 0;
-    while (leads < offset && isLeadByte(static_cast<Byte>(bytes[offset - 1 - leads])))
-        ++leads;
-    if (leads % 2 == 0)
-        return true;
-    // An odd lead byte just before offset takes the byte at offset, if it can trail.
-    return !isTrailByte(static_cast<Byte>(bytes[offset]));
+    return !endsWithOpenLead(bytes.substr(0, offset)) || !isTrailByte(static_cast<Byte>(bytes[offset]));
 }
 
 std::string describeCodePoint(char32_t c)

@@ -517,6 +517,45 @@ TEST(Cp932Boundaries, AgreesWithForwardWalk)
     });
 }
 
+// Where the bytes leave a lead byte open, as the byte rules read characters:
+// a lead and any byte that can trail.
+TEST(Cp932OpenLead, Table)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool open;
+    } cases[] = {
+        {"nothing", "", false},
+        {"ASCII", "a", false},
+        {"a lone lead byte", "a\x82", true},
+        {"a whole pair", "\x82\xa0", false},
+        {"a pair ending with a byte that can lead", "\x82\x82", false},
+        {"a pair of leads", "\x88\x88", false},
+        {"and a third lead", "\x88\x88\x9f", true},
+        {"a byte that cannot trail closes the run", "\x81\x7f\x81", true},
+        {"half-width katakana before a lead", "\xb1\x81", true},
+        {"a run of leads alone", "\x81\x81\x81", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(endsWithOpenLead(c.bytes), c.open);
+    }
+}
+
+// Bytes in two pieces, the first one's answer handed on, answer as the whole does.
+TEST(Cp932OpenLead, PiecesAgreeWithTheWhole)
+{
+    const unsigned char alphabet[] = {0x41, 0x40, 0x7F, 0x81, 0x9F, 0xB1, 0xFC};
+    hemlet::test::forEveryByteString(alphabet, 6, [](const std::string& bytes) {
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            const std::string_view whole(bytes), first = whole.substr(0, cut), rest = whole.substr(cut);
+            ASSERT_EQ(endsWithOpenLead(rest, endsWithOpenLead(first)), endsWithOpenLead(whole))
+                << hex(bytes) << " cut at " << cut;
+        }
+    });
+}
+
 TEST(Cp932Describe, Table)
 {
     const struct {

@@ -229,8 +229,7 @@ void RunCommands::RunAddition(long first, long last, bool withoutEmpty, bool wit
     // character: a head ending with a lead byte of its own, or an end whose
     // first byte can trail and a line that ends with a lone lead byte (such
     // bytes decode to U+10FE81 and up, whose UTF-8 begins with F4).
-    const bool headJoins = !head.empty() && cp932::isLeadByte(static_cast<unsigned char>(head.back())) &&
-                           cp932::isCharBoundary(head, head.size() - 1);
+    const bool headJoins = cp932::endsWithOpenLead(head);
     const bool endJoins = !end.empty() && cp932::isTrailByte(static_cast<unsigned char>(end.front()));
     Utf8Accepts utf8Accepts;
     if (!headJoins && editor_.holdsDecodedFormOnly())
