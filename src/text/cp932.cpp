@@ -539,6 +539,23 @@ bool endsWithOpenLead(std::string_view bytes, bool openBefore)
     return leads == bytes.size() ? openBefore != odd : odd;
 }
 
+bool decodingEndsOpen(std::string_view bytes)
+{
+    // A byte that cannot lead ends a character in decoding too: only the run of
+    // lead bytes after the last one is read again, pair by pair.
+    const auto* const begin = reinterpret_cast<const Byte*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    const Byte* p = end;
+    while (p > begin && isLeadByte(p[-1]))
+        --p;
+    while (end - p >= 2) {
+        unsigned length;
+        decodeAt(p, end, length);
+        p += length;
+    }
+    return end - p == 1;
+}
+
 bool isCharBoundary(std::string_view bytes, std::size_t offset)
 {
     if (offset == 0 || offset == bytes.size())

@@ -95,6 +95,12 @@ std::size_t charLengthAt(std::string_view bytes, std::size_t pos);
 // in order and an odd run of them leaves the last one open. openBefore says
 // the same of the bytes just before these, for a text that comes in pieces.
 bool endsWithOpenLead(std::string_view bytes, bool openBefore = false);
+// The same as decoding reads bytes that start where a character starts: it
+// takes a lead byte and the next one as one character only when the pair maps
+// to one. True when the last byte is a lead byte standing alone for want of a
+// byte after it; otherwise the bytes decode the same whatever follows them.
+// The place to cut a text that is decoded in pieces.
+bool decodingEndsOpen(std::string_view bytes);
 // True when offset is where a character starts (or the end of bytes), as a scan
 // from the start of bytes finds it; false past the end.
 bool isCharBoundary(std::string_view bytes, std::size_t offset);

@@ -131,6 +131,7 @@ const RunCase kCases[] = {
     {"present and empty lines left out",         true,  u"> "_s, u"x"_s, true, true, 0, 0, false, RangeKind::ToEnd, 37},
     {"end beginning with a byte that can trail", true,  {}, u"x"_s},
     {"head ending with a lone lead byte",        true,  QString::fromUcs4(U"\U0010FE82"), u"表"_s, false, false, 0, 0, false, RangeKind::ToTop, 50},
+    {"head of two lead bytes that decode apart", true,  QString::fromUcs4(U"\U0010FE88\U0010FE88"), {}},
     {"blanks and empty lines",                   false, {}, {}, false, false, 'b', 'b', true},
     {"a count, a string and empty lines",        false, u"3"_s, u"x"_s, false, false, 'n', 's', true, RangeKind::ToTop, 60},
     {"empty lines from the caret",               false, {}, {}, false, false, 0, 0, true, RangeKind::ToEnd, 20},

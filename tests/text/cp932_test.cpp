@@ -517,29 +517,31 @@ TEST(Cp932Boundaries, AgreesWithForwardWalk)
     });
 }
 
-// Where the bytes leave a lead byte open, as the byte rules read characters:
-// a lead and any byte that can trail.
+// Where the bytes leave a lead byte open, as the byte rules read characters
+// (a lead and any trail) and as decoding does (a lead and a trail that map to one).
 TEST(Cp932OpenLead, Table)
 {
     const struct {
         const char* name;
         std::string bytes;
-        bool open;
+        bool open;          // endsWithOpenLead
+        bool decodingOpen;  // decodingEndsOpen
     } cases[] = {
-        {"nothing", "", false},
-        {"ASCII", "a", false},
-        {"a lone lead byte", "a\x82", true},
-        {"a whole pair", "\x82\xa0", false},
-        {"a pair ending with a byte that can lead", "\x82\x82", false},
-        {"a pair of leads", "\x88\x88", false},
-        {"and a third lead", "\x88\x88\x9f", true},
-        {"a byte that cannot trail closes the run", "\x81\x7f\x81", true},
-        {"half-width katakana before a lead", "\xb1\x81", true},
-        {"a run of leads alone", "\x81\x81\x81", true},
+        {"nothing", "", false, false},
+        {"ASCII", "a", false, false},
+        {"a lone lead byte", "a\x82", true, true},
+        {"a whole pair", "\x82\xa0", false, false},
+        {"a pair ending with a byte that can lead", "\x82\x82", false, false},
+        {"a pair of leads that maps to nothing: the second waits", "\x88\x88", false, true},
+        {"and the third pairs up in decoding", "\x88\x88\x9f", true, false},
+        {"a byte that cannot trail closes the run", "\x81\x7f\x81", true, true},
+        {"half-width katakana before a lead", "\xb1\x81", true, true},
+        {"a run of leads alone", "\x81\x81\x81", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(endsWithOpenLead(c.bytes), c.open);
+        EXPECT_EQ(decodingEndsOpen(c.bytes), c.decodingOpen);
     }
 }
 
@@ -552,6 +554,23 @@ TEST(Cp932OpenLead, PiecesAgreeWithTheWhole)
             const std::string_view whole(bytes), first = whole.substr(0, cut), rest = whole.substr(cut);
             ASSERT_EQ(endsWithOpenLead(rest, endsWithOpenLead(first)), endsWithOpenLead(whole))
                 << hex(bytes) << " cut at " << cut;
+        }
+    });
+}
+
+// What a text decoded in pieces relies on: bytes that do not end open decode
+// the same whatever follows, and an open lead byte, cut off, decodes with what
+// follows as the whole does.
+TEST(Cp932OpenLead, DecodingCutsWhereItSays)
+{
+    // Pairs that map (88 9F, 82 A0, 81 81), that map to nothing (88 88, 85 40), bytes that cannot trail.
+    const unsigned char alphabet[] = {0x41, 0x40, 0x7F, 0x81, 0x82, 0x85, 0x88, 0x9F, 0xA0, 0xB1, 0xFD};
+    hemlet::test::forEveryByteString(alphabet, 5, [&](const std::string& bytes) {
+        const std::size_t cut = bytes.size() - (decodingEndsOpen(bytes) ? 1 : 0);
+        for (unsigned char next : alphabet) {
+            const std::string whole = bytes + char(next);
+            ASSERT_EQ(toUtf8(whole), toUtf8(whole.substr(0, cut)) + toUtf8(whole.substr(cut)))
+                << hex(bytes) << " then " << hex(std::string(1, char(next)));
         }
     });
 }

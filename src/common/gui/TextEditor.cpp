@@ -70,7 +70,7 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t lim
 // Where a piece of code page 932 bytes without a line feed may end, near its
 // end: a text without breaks would otherwise go in as one UTF-8 copy of itself.
 // A lead byte left open goes to the next piece, with the byte it may pair with.
-std::size_t pieceEnd(std::string_view bytes) { return bytes.size() - (cp932::endsWithOpenLead(bytes) ? 1 : 0); }
+std::size_t pieceEnd(std::string_view bytes) { return bytes.size() - (cp932::decodingEndsOpen(bytes) ? 1 : 0); }
 
 bool startsLine(std::string_view text, std::size_t pos) { return pos == 0 || text[pos - 1] == '\n'; }
 

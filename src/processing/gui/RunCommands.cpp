@@ -226,10 +226,10 @@ void RunCommands::RunAddition(long first, long last, bool withoutEmpty, bool wit
     };
     // On text in decoded form the strings go on as their decoded form, the
     // same bytes once encoded, unless they join a neighbour into one
-    // character: a head ending with a lead byte of its own, or an end whose
-    // first byte can trail and a line that ends with a lone lead byte (such
-    // bytes decode to U+10FE81 and up, whose UTF-8 begins with F4).
-    const bool headJoins = cp932::endsWithOpenLead(head);
+    // character: a head whose decoding leaves its last lead byte open, or an
+    // end whose first byte can trail and a line that ends with a lone lead
+    // byte (such bytes decode to U+10FE81 and up, whose UTF-8 begins with F4).
+    const bool headJoins = cp932::decodingEndsOpen(head);
     const bool endJoins = !end.empty() && cp932::isTrailByte(static_cast<unsigned char>(end.front()));
     Utf8Accepts utf8Accepts;
     if (!headJoins && editor_.holdsDecodedFormOnly())
