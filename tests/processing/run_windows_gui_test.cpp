@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gui/Utf16.h"
 #include "processing/core/run_range.h"
 #include "processing/core/runs.h"
 #include "processing/gui/RunCommands.h"
@@ -65,8 +66,7 @@ struct RunCase {
 std::string encoded(const QString& text)
 {
     std::string bytes;
-    cp932::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())),
-                     bytes);
+    cp932::fromUtf16(unitsOf(text), bytes);
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/gui/ErrorBox.h"
+#include "common/gui/Utf16.h"
 #include "processing/gui/ProgressUnit.h"
 #include "settings/core/number_rule.h"
 #include "text/cp932.h"
@@ -82,8 +83,7 @@ bool encodeSideStrings(Ui& ui, QWidget* owner, std::span<SettingSide, 2> sides, 
             continue;
         const QString text = side.field->text();
         std::string bytes;
-        const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
-        if (const auto bad = cp932::fromUtf16(units, bytes)) {
+        if (const auto bad = cp932::fromUtf16(unitsOf(text), bytes)) {
             warnUnencodable(ui, owner, u"「%1」の文字列に"_s.arg(side.role()), bad->codePoint);
             side.field->setFocus(Qt::OtherFocusReason);
             return false;
