@@ -134,8 +134,8 @@ QPushButton* runButton(const char* name, QAction* command)
     return button;
 }
 
-// The names the window's documents give a side's controls; the mode names
-// are null on the addition page.
+// The object names of a side's controls; the mode names are null on the
+// addition page.
 struct SideNames {
     bool head;
     const char* panel;
