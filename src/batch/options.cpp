@@ -128,9 +128,7 @@ std::optional<std::string> textBytes(const std::string& utf8, const std::string&
         const std::size_t bad = utf8::firstInvalid(utf8);
         if (bad == std::string::npos)
             return utf8;
-        std::size_t character = 0;  // characters before it, each started by a byte that is no continuation
-        for (std::size_t i = 0; i < bad; ++i)
-            character += !utf8::isContinuation(static_cast<unsigned char>(utf8[i]));
+        const std::size_t character = utf8::characterCount(std::string_view(utf8).substr(0, bad));
         message = option + " の文字列の " + std::to_string(character + 1) + " 文字目は UTF-8 として正しくありません。";
         return std::nullopt;
     }

@@ -156,43 +156,10 @@ void convertChunked(const In* p, const In* end, Str& out, std::size_t maxOutPerI
 // and the bytes it takes (a malformed one takes its longest valid beginning, at least 1).
 [[gnu::always_inline]] inline char32_t readUtf8(const Byte* p, const Byte* end, unsigned& length)
 {
-    const unsigned b0 = p[0];
-    const std::ptrdiff_t avail = end - p;
-    length = 1;
-    if (b0 < 0x80)
-        return b0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80;
-        const unsigned hi = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
-        if (avail < 2 || p[1] < lo || p[1] > hi)
-            return kReplacement;
-        length = 2;
-        if (avail < 3 || (p[2] & 0xC0) != 0x80)
-            return kReplacement;
-        length = 3;
-        return (b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    }
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        if (avail < 2 || (p[1] & 0xC0) != 0x80)
-            return kReplacement;
-        length = 2;
-        return (b0 & 0x1F) << 6 | (p[1] & 0x3F);
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80;
-        const unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        if (avail < 2 || p[1] < lo || p[1] > hi)
-            return kReplacement;
-        length = 2;
-        if (avail < 3 || (p[2] & 0xC0) != 0x80)
-            return kReplacement;
-        length = 3;
-        if (avail < 4 || (p[3] & 0xC0) != 0x80)
-            return kReplacement;
-        length = 4;
-        return (b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-    }
-    return kReplacement;
+    char32_t c;
+    const utf8::Sequence s = utf8::readSequence(p, static_cast<std::size_t>(end - p), c);
+    length = static_cast<unsigned>(s.length);
+    return s.form == utf8::Form::Valid ? c : kReplacement;
 }
 
 // The UTF-16 character at p (p < end), or U+FFFD for a lone surrogate, and its units.
@@ -243,8 +210,7 @@ inline char* putCode(unsigned code, char* out)
 // low surrogate starts one.
 std::size_t charactersBefore(std::string_view utf8, std::size_t index)
 {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.begin() + index,
-                                                  [](char ch) { return (static_cast<Byte>(ch) & 0xC0) != 0x80; }));
+    return utf8::characterCount(utf8.substr(0, index));
 }
 std::size_t charactersBefore(std::u16string_view utf16, std::size_t index)
 {
@@ -564,22 +530,39 @@ std::size_t charLengthAt(std::string_view bytes, std::size_t pos)
     return pair ? 2 : 1;
 }
 
+bool endsWithOpenLead(std::string_view bytes, bool openBefore)
+{
+    std::size_t leads = 0;
+    while (leads < bytes.size() && isLeadByte(static_cast<Byte>(bytes[bytes.size() - 1 - leads])))
+        ++leads;
+    const bool odd = leads % 2 == 1;
+    return leads == bytes.size() ? openBefore != odd : odd;
+}
+
+bool decodingEndsOpen(std::string_view bytes)
+{
+    // A byte that cannot lead ends a character in decoding too: only the run of
+    // lead bytes after the last one is read again, pair by pair.
+    const auto* const begin = reinterpret_cast<const Byte*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    const Byte* p = end;
+    while (p > begin && isLeadByte(p[-1]))
+        --p;
+    while (end - p >= 2) {
+        unsigned length;
+        decodeAt(p, end, length);
+        p += length;
+    }
+    return end - p == 1;
+}
+
 bool isCharBoundary(std::string_view bytes, std::size_t offset)
 {
     if (offset == 0 || offset == bytes.size())
         return true;
     if (offset > bytes.size())
         return false;
-    // A byte that cannot lead ends a character, so a character starts right after
-    // the last one before offset; every lead byte can also trail, so the lead bytes
-    // from there on pair up. Scanning back only over them keeps this short.
-    std::size_t leads = 0;
-    while (leads < offset && isLeadByte(static_cast<Byte>(bytes[offset - 1 - leads])))
-        ++leads;
-    if (leads % 2 == 0)
-        return true;
-    // An odd lead byte just before offset takes the byte at offset, if it can trail.
-    return !isTrailByte(static_cast<Byte>(bytes[offset]));
+    return !endsWithOpenLead(bytes.substr(0, offset)) || !isTrailByte(static_cast<Byte>(bytes[offset]));
 }
 
 std::string describeCodePoint(char32_t c)

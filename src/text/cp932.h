@@ -88,6 +88,19 @@ DecodedCount countDecoded(std::string_view utf8);
 // trail byte is one character of two bytes; every other byte stands alone.
 // charLengthAt gives 0 at or past the end.
 std::size_t charLengthAt(std::string_view bytes, std::size_t pos);
+// Whether the last byte of bytes is a lead byte that starts a character, so
+// that the byte after it, when it can trail, makes the two one character.
+// Read from the end: a byte that cannot lead ends the character it belongs
+// to, and every lead byte can also trail, so the lead bytes after it pair up
+// in order and an odd run of them leaves the last one open. openBefore says
+// the same of the bytes just before these, for a text that comes in pieces.
+bool endsWithOpenLead(std::string_view bytes, bool openBefore = false);
+// The same as decoding reads bytes that start where a character starts: it
+// takes a lead byte and the next one as one character only when the pair maps
+// to one. True when the last byte is a lead byte standing alone for want of a
+// byte after it; otherwise the bytes decode the same whatever follows them.
+// The place to cut a text that is decoded in pieces.
+bool decodingEndsOpen(std::string_view bytes);
 // True when offset is where a character starts (or the end of bytes), as a scan
 // from the start of bytes finds it; false past the end.
 bool isCharBoundary(std::string_view bytes, std::size_t offset);

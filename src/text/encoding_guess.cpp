@@ -28,14 +28,13 @@ void Utf8Guess::feed(std::string_view piece)
             ruledOut_ = true;
             return;
         }
-        wide_ = wide_ || s.length == 3;
+        wide_ = wide_ || utf8::leadsThreeBytes(static_cast<unsigned char>(pending_[0]));
         pending_.clear();
     }
     piece.remove_prefix(used);
     const std::size_t bad = utf8::firstInvalid(piece);
-    // In valid UTF-8 a byte from E0 to EF leads a sequence of three bytes.
     for (std::size_t i = 0, end = std::min(bad, piece.size()); i < end && !wide_; ++i)
-        wide_ = (static_cast<unsigned char>(piece[i]) & 0xF0) == 0xE0;
+        wide_ = utf8::leadsThreeBytes(static_cast<unsigned char>(piece[i]));
     if (bad == std::string_view::npos)
         return;
     if (utf8::sequenceAt(piece, bad).form == utf8::Form::CutOff)

@@ -1,47 +1,10 @@
 #include "text/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace hemlet::utf8 {
-
-Sequence sequenceAt(std::string_view bytes, std::size_t pos)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
-    const std::size_t avail = bytes.size() - pos;
-    const unsigned b0 = p[0];
-    if (b0 < 0x80)
-        return {Form::Valid, 1};
-    // The range of the second byte, which carries the rules against overlong
-    // forms, surrogates and code points past U+10FFFF; later bytes are any continuation.
-    std::size_t need;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        need = 3;
-        if (b0 == 0xE0)
-            lo = 0xA0;
-        if (b0 == 0xED)
-            hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        need = 4;
-        if (b0 == 0xF0)
-            lo = 0x90;
-        if (b0 == 0xF4)
-            hi = 0x8F;
-    } else {
-        return {Form::Malformed, 1};  // a continuation byte, C0, C1 or F5-FF
-    }
-    for (std::size_t i = 1; i < need; ++i) {
-        if (i == avail)
-            return {Form::CutOff, i};
-        const unsigned b = p[i];
-        if (i == 1 ? b < lo || b > hi : !isContinuation(static_cast<unsigned char>(b)))
-            return {Form::Malformed, i};
-    }
-    return {Form::Valid, need};
-}
 
 bool isCharBoundary(std::string_view bytes, std::size_t offset)
 {
@@ -81,6 +44,12 @@ std::size_t firstInvalid(std::string_view bytes)
         pos += s.length;
     }
     return std::string_view::npos;
+}
+
+std::size_t characterCount(std::string_view valid)
+{
+    return static_cast<std::size_t>(std::count_if(
+        valid.begin(), valid.end(), [](char b) { return !isContinuation(static_cast<unsigned char>(b)); }));
 }
 
 }  // namespace hemlet::utf8

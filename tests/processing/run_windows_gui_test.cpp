@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/gui/Utf16.h"
 #include "processing/core/run_range.h"
 #include "processing/core/runs.h"
 #include "processing/gui/RunCommands.h"
@@ -65,8 +66,7 @@ struct RunCase {
 std::string encoded(const QString& text)
 {
     std::string bytes;
-    cp932::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())),
-                     bytes);
+    cp932::fromUtf16(unitsOf(text), bytes);
     return bytes;
 }
 
@@ -131,6 +131,7 @@ const RunCase kCases[] = {
     {"present and empty lines left out",         true,  u"> "_s, u"x"_s, true, true, 0, 0, false, RangeKind::ToEnd, 37},
     {"end beginning with a byte that can trail", true,  {}, u"x"_s},
     {"head ending with a lone lead byte",        true,  QString::fromUcs4(U"\U0010FE82"), u"表"_s, false, false, 0, 0, false, RangeKind::ToTop, 50},
+    {"head of two lead bytes that decode apart", true,  QString::fromUcs4(U"\U0010FE88\U0010FE88"), {}},
     {"blanks and empty lines",                   false, {}, {}, false, false, 'b', 'b', true},
     {"a count, a string and empty lines",        false, u"3"_s, u"x"_s, false, false, 'n', 's', true, RangeKind::ToTop, 60},
     {"empty lines from the caret",               false, {}, {}, false, false, 0, 0, true, RangeKind::ToEnd, 20},

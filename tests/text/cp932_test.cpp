@@ -5,9 +5,11 @@
 #include "support/ByteStrings.h"
 
 #include "support/Utf8Of.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -328,6 +330,46 @@ TEST(Cp932Encode, ReportsMalformedUtf8)
     }
 }
 
+// The encoder reads UTF-8 unit by unit as utf8::sequenceAt does: it stops at
+// the first unit that is malformed or that code page 932 cannot hold, names it
+// by the units before it, and byteLength counts each bad unit as one byte.
+TEST(Cp932Encode, ReadsTheUnitsUtf8Reads)
+{
+    const std::string pieces[] = {
+        "a",    "\xE3\x81\x82", "\xC2\xA7",     "\xEF\xBD\xB1", "\xF4\x8F\xBA\x80", "\xF0\x9F\x98\x80",
+        "\x82", "\xE3\x81",     "\xED\xA0\x80", "\xF0\x9F\x98", "\xC0\xAF"};
+    std::mt19937 random(932);
+    for (int round = 0; round < 3000; ++round) {
+        std::string utf8;
+        for (int n = std::uniform_int_distribution<int>(1, 8)(random); n > 0; --n)
+            utf8 += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+        SCOPED_TRACE(hex(utf8));
+        std::optional<std::size_t> badAt;
+        std::size_t units = 0, unitsBefore = 0, bytes = 0;
+        for (std::size_t pos = 0; pos < utf8.size(); ++units) {
+            const utf8::Sequence s = utf8::sequenceAt(utf8, pos);
+            std::string one;
+            const bool encodes = s.form == utf8::Form::Valid && !fromUtf8(utf8.substr(pos, s.length), one);
+            bytes += encodes ? one.size() : 1;
+            if (!encodes && !badAt) {
+                badAt = pos;
+                unitsBefore = units;
+            }
+            pos += s.length;
+        }
+        std::string out;
+        const auto failure = fromUtf8(utf8, out);
+        ASSERT_EQ(failure.has_value(), badAt.has_value());
+        std::optional<Unencodable> first;
+        EXPECT_EQ(byteLength(utf8, &first), bytes);
+        if (badAt) {
+            EXPECT_EQ(failure->index, *badAt);
+            EXPECT_EQ(failure->character, unitsBefore);
+            EXPECT_EQ(first->index, *badAt);
+        }
+    }
+}
+
 TEST(Cp932Encode, ReportsLoneSurrogates)
 {
     const struct {
@@ -472,6 +514,64 @@ TEST(Cp932Boundaries, AgreesWithForwardWalk)
         starts[length] = true;
         for (std::size_t offset = 0; offset <= length; ++offset)
             ASSERT_EQ(isCharBoundary(bytes, offset), starts[offset]) << hex(bytes) << " offset " << offset;
+    });
+}
+
+// Where the bytes leave a lead byte open, as the byte rules read characters
+// (a lead and any trail) and as decoding does (a lead and a trail that map to one).
+TEST(Cp932OpenLead, Table)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool open;          // endsWithOpenLead
+        bool decodingOpen;  // decodingEndsOpen
+    } cases[] = {
+        {"nothing", "", false, false},
+        {"ASCII", "a", false, false},
+        {"a lone lead byte", "a\x82", true, true},
+        {"a whole pair", "\x82\xa0", false, false},
+        {"a pair ending with a byte that can lead", "\x82\x82", false, false},
+        {"a pair of leads that maps to nothing: the second waits", "\x88\x88", false, true},
+        {"and the third pairs up in decoding", "\x88\x88\x9f", true, false},
+        {"a byte that cannot trail closes the run", "\x81\x7f\x81", true, true},
+        {"half-width katakana before a lead", "\xb1\x81", true, true},
+        {"a run of leads alone", "\x81\x81\x81", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(endsWithOpenLead(c.bytes), c.open);
+        EXPECT_EQ(decodingEndsOpen(c.bytes), c.decodingOpen);
+    }
+}
+
+// Bytes in two pieces, the first one's answer handed on, answer as the whole does.
+TEST(Cp932OpenLead, PiecesAgreeWithTheWhole)
+{
+    const unsigned char alphabet[] = {0x41, 0x40, 0x7F, 0x81, 0x9F, 0xB1, 0xFC};
+    hemlet::test::forEveryByteString(alphabet, 6, [](const std::string& bytes) {
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            const std::string_view whole(bytes), first = whole.substr(0, cut), rest = whole.substr(cut);
+            ASSERT_EQ(endsWithOpenLead(rest, endsWithOpenLead(first)), endsWithOpenLead(whole))
+                << hex(bytes) << " cut at " << cut;
+        }
+    });
+}
+
+// What a text decoded in pieces relies on: bytes that do not end open decode
+// the same whatever follows, and an open lead byte, cut off, decodes with what
+// follows as the whole does.
+TEST(Cp932OpenLead, DecodingCutsWhereItSays)
+{
+    // Pairs that map (88 9F, 82 A0, 81 81), that map to nothing (88 88, 85 40), bytes that cannot trail.
+    const unsigned char alphabet[] = {0x41, 0x40, 0x7F, 0x81, 0x82, 0x85, 0x88, 0x9F, 0xA0, 0xB1, 0xFD};
+    hemlet::test::forEveryByteString(alphabet, 5, [&](const std::string& bytes) {
+        const std::size_t cut = bytes.size() - (decodingEndsOpen(bytes) ? 1 : 0);
+        for (unsigned char next : alphabet) {
+            const std::string whole = bytes + char(next);
+            ASSERT_EQ(toUtf8(whole), toUtf8(whole.substr(0, cut)) + toUtf8(whole.substr(cut)))
+                << hex(bytes) << " then " << hex(std::string(1, char(next)));
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "support/ByteStrings.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,15 @@ TEST(Utf8Sequence, Table)
         std::string bytes;
         Form form;
         std::size_t length;
+        char32_t codePoint = 0;  // of a valid one
     } cases[] = {
-        {"ASCII", "a", Form::Valid, 1},
-        {"two bytes", "\xC3\xA9", Form::Valid, 2},
-        {"three bytes", "\xE3\x81\x82", Form::Valid, 3},
-        {"four bytes", "\xF0\x9F\x98\x80", Form::Valid, 4},
-        {"highest code point", "\xF4\x8F\xBF\xBF", Form::Valid, 4},
+        {"ASCII", "a", Form::Valid, 1, U'a'},
+        {"two bytes", "\xC3\xA9", Form::Valid, 2, U'\u00E9'},
+        {"three bytes", "\xE3\x81\x82", Form::Valid, 3, U'\u3042'},
+        {"lowest three-byte code point", "\xE0\xA0\x80", Form::Valid, 3, U'\u0800'},
+        {"last before the surrogates", "\xED\x9F\xBF", Form::Valid, 3, U'\uD7FF'},
+        {"four bytes", "\xF0\x9F\x98\x80", Form::Valid, 4, U'\U0001F600'},
+        {"highest code point", "\xF4\x8F\xBF\xBF", Form::Valid, 4, U'\U0010FFFF'},
         {"stray continuation", "\x80", Form::Malformed, 1},
         {"C0 is only ever overlong", "\xC0\xAF", Form::Malformed, 1},
         {"C1 too", "\xC1\xBF", Form::Malformed, 1},
@@ -48,6 +52,13 @@ TEST(Utf8Sequence, Table)
         const Sequence s = sequenceAt(c.bytes, 0);
         EXPECT_EQ(s.form, c.form);
         EXPECT_EQ(s.length, c.length);
+        char32_t codePoint = 0;
+        const Sequence read = readSequence(c.bytes.data(), c.bytes.size(), codePoint);
+        EXPECT_EQ(read.form, c.form);
+        EXPECT_EQ(read.length, c.length);
+        if (c.form == Form::Valid) {
+            EXPECT_EQ(codePoint, c.codePoint);
+        }
     }
 }
 
@@ -105,6 +116,39 @@ TEST(Utf8Boundaries, AgreesWithForwardWalk)
                 << testing::PrintToString(bytes) << " offset " << offset;
         ASSERT_EQ(firstInvalid(bytes) == std::string_view::npos, valid) << testing::PrintToString(bytes);
     });
+}
+
+// firstInvalid passes over ASCII eight bytes at a time: on long texts it finds
+// what a walk unit by unit finds.
+TEST(Utf8FirstInvalid, AgreesWithAWalkOnLongTexts)
+{
+    std::mt19937 random(8);
+    const std::string pieces[] = {"a", "abcdefgh", "\xC3\xA9", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\x82", "\xE3\x81"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        for (int n = std::uniform_int_distribution<int>(0, 40)(random); n > 0; --n) {
+            // Mostly valid pieces, so that a bad one comes late.
+            const int k = std::uniform_int_distribution<int>(0, 60)(random);
+            bytes += pieces[k < 55 ? k % 5 : 5 + k % 2];
+        }
+        std::size_t want = std::string_view::npos;
+        for (std::size_t pos = 0; pos < bytes.size();) {
+            const Sequence s = sequenceAt(bytes, pos);
+            if (s.form != Form::Valid) {
+                want = pos;
+                break;
+            }
+            pos += s.length;
+        }
+        ASSERT_EQ(firstInvalid(bytes), want) << testing::PrintToString(bytes);
+    }
+}
+
+TEST(Utf8CharacterCount, Table)
+{
+    EXPECT_EQ(characterCount(""), 0u);
+    EXPECT_EQ(characterCount("ab"), 2u);
+    EXPECT_EQ(characterCount("a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"), 4u);
 }
 
 TEST(Utf8FirstInvalid, FindsTheFirstBadUnitPastLongAscii)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "common/gui/Utf16.h"
 #include "text/cp932.h"
 
 namespace hemlet {
@@ -16,8 +17,8 @@ QString errorBoxText(const QString& message)
                                                                                                   : message.size() - 1;
     const QString lastChar = message.mid(last);
     std::string bytes;
-    const std::u16string_view units(reinterpret_cast<const char16_t*>(lastChar.utf16()), lastChar.size());
-    if (cp932::fromUtf16(units, bytes).has_value() || bytes.empty() || static_cast<unsigned char>(bytes.front()) > '.')
+    if (cp932::fromUtf16(unitsOf(lastChar), bytes).has_value() || bytes.empty() ||
+        static_cast<unsigned char>(bytes.front()) > '.')
         return message + QLatin1Char('.');
     return message;
 }

@@ -69,15 +69,8 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t lim
 
 // Where a piece of code page 932 bytes without a line feed may end, near its
 // end: a text without breaks would otherwise go in as one UTF-8 copy of itself.
-// A byte that cannot lead ends a character; the lead bytes after it pair up
-// (each of them can trail).
-std::size_t pieceEnd(std::string_view bytes)
-{
-    std::size_t leads = 0;
-    while (leads < bytes.size() && cp932::isLeadByte(static_cast<unsigned char>(bytes[bytes.size() - 1 - leads])))
-        ++leads;
-    return bytes.size() - leads % 2;
-}
+// A lead byte left open goes to the next piece, with the byte it may pair with.
+std::size_t pieceEnd(std::string_view bytes) { return bytes.size() - (cp932::decodingEndsOpen(bytes) ? 1 : 0); }
 
 bool startsLine(std::string_view text, std::size_t pos) { return pos == 0 || text[pos - 1] == '\n'; }
 

@@ -80,12 +80,12 @@ QColor legibleOn(const QColor& wanted, const QColor& background, double ratio)
     return lighter ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-QColor schemeTextColour(const QPalette& palette, const QColor& designed, const QColor& dark,
+QColor schemeTextColour(const QPalette& palette, const QColor& onLight, const QColor& onDark,
                         QPalette::ColorRole background)
 {
     if (!isDarkScheme(palette))
-        return designed;
-    return legibleOn(dark, palette.color(background));
+        return onLight;
+    return legibleOn(onDark, palette.color(background));
 }
 
 }  // namespace hemlet

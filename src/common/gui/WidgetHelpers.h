@@ -14,7 +14,7 @@ namespace hemlet {
 // The interface's Japanese Gothic face: the Windows names first, then this platform's.
 QFont interfaceFont(int pixels = 12);
 
-// Gives a control the name the program's documents use for it.
+// Sets a widget's object name, the name the tests (and findChild) look it up by.
 template <class W>
 W* named(W* widget, const char* name)
 {
@@ -29,9 +29,10 @@ QFrame* separatorLine(QFrame::Shape shape);
 // the command's enabled and visible state and its hint, and a click triggers it.
 void makeButtonFollowCommand(QPushButton* button, QAction* command);
 
-// Colours of a light or a dark scheme. The windows' designed colours are
-// kept on a light window colour; on a dark one they would be nearly invisible,
-// so a colour of the same meaning is made light enough to read.
+// Colours of a light or a dark scheme. The fixed colours of some texts (a
+// counter's red, the fast-mode notice's maroon) are kept on a light window
+// colour; on a dark one they would be nearly invisible, so a colour of the
+// same meaning is made light enough to read.
 // WCAG 2 contrast ratio of two colours, from 1 to 21.
 double contrastRatio(const QColor& a, const QColor& b);
 // Whether the palette's window colour is dark: a dark colour scheme.
@@ -40,9 +41,9 @@ bool isDarkScheme(const QPalette& palette);
 // text); otherwise the same hue made lighter (on a dark background) or darker
 // until it does.
 QColor legibleOn(const QColor& wanted, const QColor& background, double ratio = 4.5);
-// A text colour: `designed` in a light scheme; in a dark one `dark` (a palette
-// colour of the same meaning, or `designed` itself), made legible on `background`.
-QColor schemeTextColour(const QPalette& palette, const QColor& designed, const QColor& dark,
+// A text colour: `onLight` in a light scheme; in a dark one `onDark` (a palette
+// colour of the same meaning, or `onLight` itself), made legible on `background`.
+QColor schemeTextColour(const QPalette& palette, const QColor& onLight, const QColor& onDark,
                         QPalette::ColorRole background = QPalette::Window);
 
 }  // namespace hemlet

@@ -10,16 +10,10 @@ namespace hemlet {
 
 namespace {
 
-// Whether a match of k bytes at the end of the line starts a character. Only
-// a lead byte just before it can pair with its first byte; anything else there
-// ends a character, so the scan from the line's start is needed only then.
+// Whether a match at offset of the line's end starts a character.
 bool startsCharacterAtEnd(std::string_view line, std::size_t offset, TextEncoding encoding)
 {
-    if (encoding == TextEncoding::Utf8)
-        return utf8::isCharBoundary(line, offset);
-    if (offset == 0 || !cp932::isLeadByte(static_cast<unsigned char>(line[offset - 1])))
-        return true;
-    return cp932::isCharBoundary(line, offset);
+    return encoding == TextEncoding::Utf8 ? utf8::isCharBoundary(line, offset) : cp932::isCharBoundary(line, offset);
 }
 
 }  // namespace

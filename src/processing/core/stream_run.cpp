@@ -209,10 +209,7 @@ void StreamRun::release(std::string_view bytes, std::string& out)
     }
     line.released = true;
     // What a boundary test at the end of the line looks at before the bytes still held.
-    std::size_t leads = 0;
-    while (leads < bytes.size() && cp932::isLeadByte(static_cast<unsigned char>(bytes[bytes.size() - 1 - leads])))
-        ++leads;
-    line.oddLeads = leads == bytes.size() ? line.oddLeads != (leads % 2 == 1) : leads % 2 == 1;
+    line.openLead = cp932::endsWithOpenLead(bytes, line.openLead);
     line.lastOut.append(bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 3)));
     if (line.lastOut.size() > 3)
         line.lastOut.erase(0, line.lastOut.size() - 3);
@@ -223,12 +220,12 @@ bool StreamRun::keptEndsWith(const std::string& s) const
     const OpenLine& line = *open_;
     const TextEncoding encoding = std::visit([](const auto& settings) { return settings.encoding; }, settings_);
     // The rule itself decides, on the held bytes behind what of the bytes out
-    // can change its answer: the parity of a run of lead bytes, or the last
-    // bytes of a UTF-8 sequence.
+    // can change its answer: a lead byte left open, or the last bytes of a
+    // UTF-8 sequence.
     std::string tail;
     if (encoding == TextEncoding::Utf8)
         tail = line.lastOut;
-    else if (line.oddLeads)
+    else if (line.openLead)
         tail = "\x81";
     tail += line.held;
     return endsWith(tail, s, encoding);

@@ -54,8 +54,9 @@ private:
         std::string held;
         bool released = false;  // a byte of the line was kept
         bool lateCr = false;    // the one byte kept so far is a CR, not yet in out
-        bool oddLeads = false;  // code page 932: the bytes out end with an odd run of lead bytes
-        std::string lastOut;    // UTF-8: the last three bytes out at most
+        // Code page 932: the bytes out end with a lead byte still open (cp932::endsWithOpenLead).
+        bool openLead = false;
+        std::string lastOut;  // UTF-8: the last three bytes out at most
     };
 
     void openLine(std::string& out);

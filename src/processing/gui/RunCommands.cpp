@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/gui/ErrorBox.h"
+#include "common/gui/Utf16.h"
 #include "processing/gui/ProgressUnit.h"
 #include "settings/core/number_rule.h"
 #include "text/cp932.h"
@@ -82,8 +83,7 @@ bool encodeSideStrings(Ui& ui, QWidget* owner, std::span<SettingSide, 2> sides, 
             continue;
         const QString text = side.field->text();
         std::string bytes;
-        const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
-        if (const auto bad = cp932::fromUtf16(units, bytes)) {
+        if (const auto bad = cp932::fromUtf16(unitsOf(text), bytes)) {
             warnUnencodable(ui, owner, u"「%1」の文字列に"_s.arg(side.role()), bad->codePoint);
             side.field->setFocus(Qt::OtherFocusReason);
             return false;
@@ -227,11 +227,10 @@ void RunCommands::RunAddition(long first, long last, bool withoutEmpty, bool wit
     };
     // On text in decoded form the strings go on as their decoded form, the
     // same bytes once encoded, unless they join a neighbour into one
-    // character: a head ending with a lead byte of its own, or an end whose
-    // first byte can trail and a line that ends with a lone lead byte (such
-    // bytes decode to U+10FE81 and up, whose UTF-8 begins with F4).
-    const bool headJoins = !head.empty() && cp932::isLeadByte(static_cast<unsigned char>(head.back())) &&
-                           cp932::isCharBoundary(head, head.size() - 1);
+    // character: a head whose decoding leaves its last lead byte open, or an
+    // end whose first byte can trail and a line that ends with a lone lead
+    // byte (such bytes decode to U+10FE81 and up, whose UTF-8 begins with F4).
+    const bool headJoins = cp932::decodingEndsOpen(head);
     const bool endJoins = !end.empty() && cp932::isTrailByte(static_cast<unsigned char>(end.front()));
     Utf8Accepts utf8Accepts;
     if (!headJoins && editor_.holdsDecodedFormOnly())

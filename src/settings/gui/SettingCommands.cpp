@@ -20,6 +20,7 @@
 
 #include "common/gui/ErrorBox.h"
 #include "common/gui/OneLineField.h"
+#include "common/gui/Utf16.h"
 #include "common/gui/WidgetHelpers.h"
 #include "settings/core/number_rule.h"
 #include "text/cp932.h"
@@ -33,11 +34,6 @@ QString SettingSide::role() const { return where + (deletes() ? u"から削除"_
 bool SettingSide::usesString() const { return !deletes() || byString->isChecked(); }
 
 namespace {
-
-std::u16string_view unitsOf(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 // An inactive field takes the colour of the page behind it; it stays enabled
 // and editable, since typing into it is how its option gets switched on.
@@ -138,8 +134,8 @@ QPushButton* runButton(const char* name, QAction* command)
     return button;
 }
 
-// The names the window's documents give a side's controls; the mode names
-// are null on the addition page.
+// The object names of a side's controls; the mode names are null on the
+// addition page.
 struct SideNames {
     bool head;
     const char* panel;

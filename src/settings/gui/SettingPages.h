@@ -1,8 +1,8 @@
 // The controls of the two setting pages (add to, delete from the head and end
 // of every line). The four sides are values of one shape, so the handlers
-// loop over them; the names the window's documents give the controls are kept
-// as aliases of the sides' members. The main window inherits this, as a
-// window inherits the controls its form describes.
+// loop over them; each control is also a member under its object name
+// (rbAddToEnd, EditDelNumLeft, ...), an alias of a side's member, for the
+// commands and the tests. The main window inherits this, so they are its members.
 #pragma once
 
 #include <QString>
@@ -74,7 +74,7 @@ struct SettingPages {
     QCheckBox* cbDelEmptyLine = nullptr;
     QLabel* Label9 = nullptr;
 
-    // ---- The documents' names ------------------------------------------------
+    // ---- The sides' controls under their object names -----------------------
     QFrame*& PanelAddArea = addRange.frame;
     QRadioButton*& rbAddAll = addRange.all;
     QRadioButton*& rbAddToEnd = addRange.toEnd;
