@@ -142,18 +142,14 @@ bool TMainForm::WriteDocument(const std::string& native)
     // A character the file cannot hold would be lost or garbled: nothing is written.
     std::string bytes;
     if (const auto bad = MainEdit->encodeText(bytes)) {
-        const auto position = static_cast<unsigned long>(bad->index);
-        const long line = MainEdit->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position);
-        const long lineStart =
-            MainEdit->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-        const long column = MainEdit->SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS,
-                                                    static_cast<unsigned long>(lineStart), static_cast<long>(position));
+        const TextEditor::LineColumn at = MainEdit->lineAndColumn(qint64(bad->index));
         const char32_t c = bad->codePoint;
-        ui_.messageBox(this, {u"%1行目の%2文字目にある文字「%3」(%4) は、シフトJISのファイルに書き込めません。\n\n"
-                              u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s.arg(line + 1)
-                                  .arg(column + 1)
-                                  .arg(QString::fromUcs4(&c, 1), QString::fromStdString(cp932::describeCodePoint(c))),
-                              u"保存できない文字"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+        ui_.messageBox(this,
+                       {u"%1行目の%2文字目にある文字「%3」(%4) は、シフトJISのファイルに書き込めません。\n\n"
+                        u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s.arg(at.line + 1)
+                            .arg(at.column + 1)
+                            .arg(QString::fromUcs4(&c, 1), QString::fromStdString(cp932::describeCodePoint(c))),
+                        u"保存できない文字"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
         return false;
     }
 
