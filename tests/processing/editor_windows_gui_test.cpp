@@ -199,23 +199,15 @@ TEST(EditorWindows, Utf8UseFollowsWhatTheRulesDoToCharacters)
         EXPECT_EQ(utf8UseOf(c.settings), c.want);
     }
 
-    const auto deletion = [](bool head, CutRule headRule, bool end, CutRule endRule) {
-        DeletionSettings s;
-        s.head = head;
-        s.headRule = std::move(headRule);
-        s.end = end;
-        s.endRule = std::move(endRule);
-        return s;
-    };
     const struct {
         const char* name;
         DeletionSettings settings;
         Utf8Use want;
     } deletions[] = {
-        {"blanks at both ends", deletion(true, CutRule::blanks(), true, CutRule::blanks()), Utf8Use::AnyWindow},
-        {"only empty lines", deletion(false, CutRule::bytes(2), false, CutRule::string("x")), Utf8Use::AnyWindow},
-        {"a count", deletion(true, CutRule::bytes(2), false, CutRule::blanks()), Utf8Use::Never},
-        {"a string at the end", deletion(true, CutRule::blanks(), true, CutRule::string("x")), Utf8Use::Never},
+        {"blanks at both ends", {true, CutRule::blanks(), true, CutRule::blanks()}, Utf8Use::AnyWindow},
+        {"only empty lines", {false, CutRule::bytes(2), false, CutRule::string("x"), true}, Utf8Use::AnyWindow},
+        {"a count", {true, CutRule::bytes(2), false, CutRule::blanks()}, Utf8Use::Never},
+        {"a string at the end", {true, CutRule::blanks(), true, CutRule::string("x")}, Utf8Use::Never},
     };
     for (const auto& c : deletions) {
         SCOPED_TRACE(c.name);

@@ -39,13 +39,6 @@ void warnUnencodable(Ui& ui, QWidget* owner, const QString& where, char32_t c)
                   {unencodableText(where, c), u"変換できない文字"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
 }
 
-// A string field the run cannot take: the warning, then the focus in the field.
-void refuseString(Ui& ui, QWidget* owner, const UnencodableString& bad)
-{
-    warnUnencodable(ui, owner, u"「%1」の文字列に"_s.arg(bad.side->role()), bad.codePoint);
-    bad.side->field->setFocus(Qt::OtherFocusReason);
-}
-
 void warnMissing(Ui& ui, QWidget* owner, const QString& text)
 {
     ui.messageBox(owner, {text, u"入力不足"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
@@ -96,12 +89,8 @@ void RunCommands::ActionDoAddsExecute()
     }
 
     const AdditionRequest request = readAdditionPage(pages_);
-    if (request.unencodable) {
-        refuseString(ui_, owner_, *request.unencodable);
-        return;
-    }
     LineRange range;
-    if (!takeRange(request.range, range) || !goesOnDespiteUtf8(true) || !confirmed(ui_, owner_, request.clauses))
+    if (!goesAhead(request, true, range))
         return;
 
     RunAddition(range.first, range.last, request.settings);
@@ -146,12 +135,8 @@ void RunCommands::ActionDoDelsExecute()
     }
     // A count is digits or nothing usable; only a string in use can hold a
     // character code page 932 cannot.
-    if (request.unencodable) {
-        refuseString(ui_, owner_, *request.unencodable);
-        return;
-    }
     LineRange range;
-    if (!takeRange(request.range, range) || !goesOnDespiteUtf8(false) || !confirmed(ui_, owner_, request.clauses))
+    if (!goesAhead(request, false, range))
         return;
 
     RunDeletion(range.first, range.last, request.settings);
@@ -181,6 +166,17 @@ bool RunCommands::goesOnDespiteUtf8(bool adds)
         return false;
     askUtf8_ = false;
     return true;
+}
+
+bool RunCommands::goesAhead(const RunRequest& request, bool adds, LineRange& range)
+{
+    if (request.unencodable) {
+        const UnencodableString& bad = *request.unencodable;
+        warnUnencodable(ui_, owner_, u"「%1」の文字列に"_s.arg(bad.side->role()), bad.codePoint);
+        bad.side->field->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return takeRange(request.range, range) && goesOnDespiteUtf8(adds) && confirmed(ui_, owner_, request.clauses);
 }
 
 bool RunCommands::takeRange(RangeKind kind, LineRange& range)

@@ -22,6 +22,7 @@ class QWidget;
 namespace hemlet {
 
 class TProgressForm;
+struct RunRequest;
 
 class RunCommands {
 public:
@@ -53,6 +54,11 @@ public:
     void setWindowBytes(std::size_t bytes) { windowBytes_ = bytes; }
 
 private:
+    // What both runs do once their page is read: refuse a string code page
+    // 932 cannot hold (the focus goes to its field), take the range, ask on a
+    // text that looks like UTF-8 (`adds`: for the addition), and confirm.
+    // True, with the range, when the run goes ahead.
+    bool goesAhead(const RunRequest& request, bool adds, LineRange& range);
     // The range of the kind the page's buttons choose, from the caret, into
     // `range`; false, after saying which character code page 932 cannot hold,
     // when a line of it has one.

@@ -19,25 +19,26 @@ struct UnencodableString {
     char32_t codePoint = 0;
 };
 
-struct AdditionRequest {
-    AdditionSettings settings;  // a side that is off has no string
+// What both runs read besides their settings.
+struct RunRequest {
     RangeKind range = RangeKind::All;
-    QStringList clauses;  // "行頭へ「 S 」を追加", for each side that is on
-    // Set when a string cannot be encoded: then there is no run.
+    QStringList clauses;  // the confirmation's, in order: "行頭へ「 S 」を追加", "行頭から3文字を削除", "空行を削除"
+    // Set when a string in use cannot be encoded: then there is no run.
     std::optional<UnencodableString> unencodable;
+};
+
+struct AdditionRequest : RunRequest {
+    AdditionSettings settings;  // a side that is off has no string
 };
 
 // The addition page as it stands (after its empty sides were switched off).
 AdditionRequest readAdditionPage(SettingPages& pages);
 
-struct DeletionRequest {
+struct DeletionRequest : RunRequest {
+    // A string that cannot be encoded stands here as its UTF-8, which tells
+    // as well whether it is empty: the missing strings and counts are named
+    // before it is.
     DeletionSettings settings;
-    RangeKind range = RangeKind::All;
-    QStringList clauses;  // "行頭から3文字を削除", ..., "空行を削除"
-    // Set when a string in use cannot be encoded: then there is no run. That
-    // side's string is then its UTF-8, which says no less than the bytes
-    // whether it is empty (the missing strings and counts are named first).
-    std::optional<UnencodableString> unencodable;
 };
 
 DeletionRequest readDeletionPage(SettingPages& pages);
