@@ -39,7 +39,7 @@ void TMainForm::createStatusBar()
         auto* label = new QLabel(QString::fromUtf8(panels[i].text));
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
         // A panel grows to fit its text (large counts would be cut) but never
-        // becomes narrower than its designed width.
+        // becomes narrower than the width given here.
         label->setMinimumWidth(panels[i].width);
         label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         label->setAlignment(panels[i].align);
@@ -116,17 +116,14 @@ void TMainForm::noteTextEncoding(std::string_view loaded)
 
 void TMainForm::UpdateStatusBar()
 {
-    using Sci = QsciScintillaBase;
-    const long position = MainEdit->SendScintilla(Sci::SCI_GETSELECTIONSTART);
-    const long line = MainEdit->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-    const long lineStart = MainEdit->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const qint64 position = MainEdit->selectionStart();
+    const long line = MainEdit->lineOfPosition(position);
+    const qint64 lineStart = MainEdit->lineStartPosition(line);
 
     // The column is in code page 932 bytes like every figure of the program, so
-    // the line's head is measured (the range pointer moves the editor's buffer
-    // gap only when it lies inside that head, and then only within it).
-    const auto* head = reinterpret_cast<const char*>(
-        MainEdit->SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(lineStart), position - lineStart));
-    const std::size_t column = cp932::byteLength(std::string_view(head, std::size_t(position - lineStart))) + 1;
+    // the line's head is measured (reading it moves the editor's buffer gap
+    // only when the gap lies inside that head, and then only within it).
+    const std::size_t column = cp932::byteLength(MainEdit->utf8Range(lineStart, position - lineStart)) + 1;
 
     // The text's figures come from the tally the editor keeps edit by edit, so
     // a refresh costs the same in a short text and in a long one.
@@ -144,7 +141,7 @@ void TMainForm::MainEditSelectionChange(QObject*)
     if (progress_ && progress_->fastMode())
         return;
     UpdateStatusBar();
-    const bool hasText = MainEdit->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) > 0;
+    const bool hasText = MainEdit->utf8Length() > 0;
     ActionSave->setEnabled(hasText);
     ActionSaveAs->setEnabled(hasText);
 }

@@ -8,8 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
+#include <cstdio>
 
 #include "common/gui/TextEditorAccessible.h"
 #include "text/line_breaks.h"
@@ -41,38 +40,10 @@ constexpr int kWindowKeys[] = {
 // A code point's UTF-8, for the editor's representations.
 QByteArray utf8Of(char32_t c) { return QString::fromUcs4(&c, 1).toUtf8(); }
 
-// How many leading bytes a and b share.
-std::size_t commonPrefix(std::string_view a, std::string_view b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    constexpr std::size_t block = 4096;
-    std::size_t i = 0;
-    while (i + block <= n && std::memcmp(a.data() + i, b.data() + i, block) == 0)
-        i += block;
-    while (i < n && a[i] == b[i])
-        ++i;
-    return i;
-}
-
-// How many trailing bytes a and b share, at most `limit`.
-std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t limit)
-{
-    constexpr std::size_t block = 4096;
-    std::size_t i = 0;
-    while (i + block <= limit &&
-           std::memcmp(a.data() + a.size() - i - block, b.data() + b.size() - i - block, block) == 0)
-        i += block;
-    while (i < limit && a[a.size() - i - 1] == b[b.size() - i - 1])
-        ++i;
-    return i;
-}
-
 // Where a piece of code page 932 bytes without a line feed may end, near its
 // end: a text without breaks would otherwise go in as one UTF-8 copy of itself.
 // A lead byte left open goes to the next piece, with the byte it may pair with.
 std::size_t pieceEnd(std::string_view bytes) { return bytes.size() - (cp932::decodingEndsOpen(bytes) ? 1 : 0); }
-
-bool startsLine(std::string_view text, std::size_t pos) { return pos == 0 || text[pos - 1] == '\n'; }
 
 // QScintilla hands a font's family to the editing core as Latin-1 text, so a
 // Japanese family name arrives garbled and the core measures with one font while
@@ -165,61 +136,70 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent), lineLimit_(defa
     SendScintilla(SCI_SETMODEVENTMASK,
                   static_cast<unsigned long>(SC_MOD_INSERTCHECK | SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int shortPosition, int type, const char*, int shortLength, int, int, int, int, int, int) {
-                settleInsertion();
-                // QScintilla's signal cuts positions to int. Within the length
-                // limit they stay below 2^32, so their low 32 bits are the whole.
-                const qint64 position = std::uint32_t(shortPosition);
-                qint64 length = std::uint32_t(shortLength);
-                // Only a deletion of a whole text of exactly 4 GiB reads 0; no empty one is told.
-                if (length == 0 && (type & SC_MOD_BEFOREDELETE))
-                    length = qint64(1) << 32;
-                if (type & SC_MOD_INSERTCHECK) {
-                    // The program's own insertions were measured before they began.
-                    if (countedPiece_)
-                        return;
-                    // The text to come is not given here, only its UTF-8
-                    // length, which is never less than its code page 932 bytes
-                    // (the editor makes pasted and typed breaks CR LF): near
-                    // the limit, text that would just fit may be refused.
-                    if (!fitsLimit(length)) {
-                        // Typing or pasting over a selection deleted it first:
-                        // what goes in instead is what was there.
-                        std::string instead;
-                        if (deletedBefore_ && deletedBefore_->position == position)
-                            instead = std::move(deletedBefore_->utf8);
-                        deletedBefore_.reset();
-                        SendScintilla(SCI_CHANGEINSERTION, static_cast<unsigned long>(instead.size()), instead.c_str());
-                        emit lengthLimitRefused();
-                    }
-                } else if (type & SC_MOD_BEFOREINSERT) {
-                    deletedBefore_.reset();
-                    // An insertion refused whole changes nothing.
-                    if (length == 0)
-                        return;
-                    modified_ = true;
-                    pendingInsertion_ = Insertion{position, length, countedPiece_};
-                    countedPiece_.reset();
-                } else if (type & SC_MOD_BEFOREDELETE) {
-                    modified_ = true;
-                    const std::string_view piece = range(position, length);
-                    // Kept until the edit is over, for an insertion refused
-                    // after it; the program's own edits are never refused.
-                    if (length <= kKeptDeletion && !countedPiece_ && !countedDeletion_)
-                        deletedBefore_ = Deletion{position, std::string(piece)};
-                    else
-                        deletedBefore_.reset();
-                    // All of it going leaves nothing to count: no need to read it.
-                    if (position == 0 && length == SendScintilla(SCI_GETLENGTH))
-                        tally_ = TextTally();
-                    else if (countedDeletion_)
-                        tally_.deleted(byteAt(position - 1), *countedDeletion_, byteAt(position + length));
-                    else
-                        tally_.deleted(byteAt(position - 1), piece, byteAt(position + length));
-                    emit textModified(position, piece, false);
-                }
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                trackModification(position, type, length);
             });
     TextEditorAccessible::reportChanges(this);
+}
+
+void TextEditor::trackModification(int shortPosition, int type, int shortLength)
+{
+    settleInsertion();
+    // QScintilla's signal cuts positions to int. Within the length limit they
+    // stay below 2^32, so their low 32 bits are the whole.
+    const qint64 position = std::uint32_t(shortPosition);
+    qint64 length = std::uint32_t(shortLength);
+    // Only a deletion of a whole text of exactly 4 GiB reads 0; no empty one is told.
+    if (length == 0 && (type & SC_MOD_BEFOREDELETE))
+        length = qint64(1) << 32;
+    if (type & SC_MOD_INSERTCHECK) {
+        checkInsertion(position, length);
+    } else if (type & SC_MOD_BEFOREINSERT) {
+        deletedBefore_.reset();
+        // An insertion refused whole changes nothing.
+        if (length == 0)
+            return;
+        modified_ = true;
+        pendingInsertion_ = Insertion{position, length, countedPiece_};
+        countedPiece_.reset();
+    } else if (type & SC_MOD_BEFOREDELETE) {
+        modified_ = true;
+        const std::string_view piece = utf8Range(position, length);
+        // Kept until the edit is over, for an insertion refused after it; the
+        // program's own edits are never refused.
+        if (length <= kKeptDeletion && !countedPiece_ && !countedDeletion_)
+            deletedBefore_ = Deletion{position, std::string(piece)};
+        else
+            deletedBefore_.reset();
+        // All of it going leaves nothing to count: no need to read it.
+        if (position == 0 && length == utf8Length())
+            tally_ = TextTally();
+        else if (countedDeletion_)
+            tally_.deleted(byteAt(position - 1), *countedDeletion_, byteAt(position + length));
+        else
+            tally_.deleted(byteAt(position - 1), piece, byteAt(position + length));
+        emit textModified(position, piece, false);
+    }
+}
+
+void TextEditor::checkInsertion(qint64 position, qint64 length)
+{
+    // The program's own insertions were measured before they began.
+    if (countedPiece_)
+        return;
+    // The text to come is not given here, only its UTF-8 length, which is never
+    // less than its code page 932 bytes (the editor makes pasted and typed
+    // breaks CR LF): near the limit, text that would just fit may be refused.
+    if (fitsLimit(length))
+        return;
+    // Typing or pasting over a selection deleted it first: what goes in
+    // instead is what was there.
+    std::string instead;
+    if (deletedBefore_ && deletedBefore_->position == position)
+        instead = std::move(deletedBefore_->utf8);
+    deletedBefore_.reset();
+    SendScintilla(SCI_CHANGEINSERTION, static_cast<unsigned long>(instead.size()), instead.c_str());
+    emit lengthLimitRefused();
 }
 
 void TextEditor::inputMethodEvent(QInputMethodEvent* event)
@@ -289,183 +269,40 @@ TextEditor::LineColumn TextEditor::lineAndColumn(qint64 position) const
     return {line, column};
 }
 
-TextEditor::TakenLines TextEditor::takeLines(long first, long last) const
-{
-    TakenLines lines;
-    takeWindow(first, last, std::numeric_limits<std::size_t>::max(), lines);
-    return lines;
-}
+qint64 TextEditor::utf8Length() const { return SendScintilla(SCI_GETLENGTH); }
 
-TextEditor::ChangedLines TextEditor::changedLines(const TakenLines& lines, std::string_view changed) const
+long TextEditor::lineOfPosition(qint64 position) const
 {
-    const std::string_view old = lines.bytes;
-    const std::string_view now = changed;
-    ChangedLines span;
-    span.prefix = commonPrefix(old, now);
-    while (!startsLine(old, span.prefix))
-        --span.prefix;
-    span.suffix = commonSuffix(old, now, std::min(old.size(), now.size()) - span.prefix);
-    while (span.suffix > 0 && !(startsLine(old, old.size() - span.suffix) && startsLine(now, now.size() - span.suffix)))
-        --span.suffix;
-    // Lines are the same on both sides of the codec, their bytes need not be:
-    // a line start of the taken bytes is found in the editor by its number.
-    const auto editorPosition = [&](std::size_t lineStart) -> qint64 {
-        if (lineStart == 0)
-            return lines.from;
-        if (lineStart == old.size())
-            return lines.to;
-        if (lines.utf8)
-            return lines.from + qint64(lineStart);
-        const long index = lines.firstIndex + long(std::count(old.begin(), old.begin() + lineStart, '\n'));
-        return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
-    };
-    span.from = editorPosition(span.prefix);
-    span.to = editorPosition(old.size() - span.suffix);
-    return span;
-}
-
-// Only the lines that differ go back, in pieces of whole lines, so that
-// neither a UTF-8 copy of the whole result nor the copy the editor makes of
-// each insertion for its accessibility events grows as large as the text.
-// The pieces go in last first, all at the same place: the editor counts the
-// characters before every insertion.
-void TextEditor::putLinesBack(TakenLines& lines, std::string_view changed, std::size_t pieceBytes)
-{
-    const std::string_view now = changed;
-    const ChangedLines span = changedLines(lines, now);
-    const std::size_t grown = now.size() > lines.bytes.size() ? now.size() - lines.bytes.size() : 0;
-    std::string_view rest = now.substr(span.prefix, now.size() - span.prefix - span.suffix);
-
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
-    // Freed, as the editor grows next (assigning an empty string would keep the buffer).
-    std::string().swap(lines.bytes);
-    // The old lines go first; then the editor makes room for the new ones at
-    // once rather than growing step by step, copying itself every time. Their
-    // size is estimated (the old lines' UTF-8 and what the run added, at the
-    // usual 3 bytes of UTF-8 for 2 of code page 932) rather than counted, which
-    // would read them all once more; if short, the editor grows by itself.
-    replaceUtf8(span.from, span.to, "");
-    const long length = SendScintilla(SCI_GETLENGTH);
-    reserveUtf8(std::size_t(length) + std::size_t(span.to - span.from) + grown / 2 * 3);
-    std::string utf8;
-    while (!rest.empty()) {
-        std::size_t cut = 0;
-        if (rest.size() > pieceBytes) {
-            // The piece holds at least one whole line, however small the size asked for.
-            const std::size_t lineEnd = rest.rfind('\n', rest.size() - std::max(pieceBytes, std::size_t(2)));
-            cut = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
-        }
-        utf8.clear();
-        cp932::appendUtf8(rest.substr(cut), utf8);
-        insertUtf8(span.from, utf8, rest.substr(cut));
-        rest = rest.substr(0, cut);
-    }
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
-    // No older edit may be undone into the changed text either.
-    forgetUndo();
+    return SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
 }
 
 qint64 TextEditor::lineStartPosition(long index) const
 {
     if (index >= lineCountOfText())
-        return SendScintilla(SCI_GETLENGTH);
+        return utf8Length();
     return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
 }
 
-void TextEditor::takeWindow(long first, long last, std::size_t maxBytes, TakenLines& into, bool asUtf8) const
-{
-    const long lineCount = lineCountOfText();
-    const qint64 length = SendScintilla(SCI_GETLENGTH);
-    into.firstIndex = std::clamp(first - 1, 0L, long(lineCount));
-    into.from = lineStartPosition(into.firstIndex);
-    into.to = std::max(into.from, last >= lineCount ? length : lineStartPosition(last));
-    if (std::size_t(into.to - into.from) > maxBytes) {
-        // The line holding the window's last byte is its last line.
-        const long line =
-            SendScintilla(SCI_LINEFROMPOSITION,
-                          static_cast<unsigned long>(into.from + qint64(std::max<std::size_t>(maxBytes, 1)) - 1));
-        into.to = std::min(into.to, lineStartPosition(line + 1));
-    }
-    into.atTextEnd = into.to == length;
-    const int before = byteAt(into.from - 1);
-    into.openBefore = into.from == 0 || before == '\n' || before == '\r';
-    const long caretPosition = SendScintilla(SCI_GETCURRENTPOS);
-    into.caretIndex = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caretPosition));
+long TextEditor::caretLineIndex() const { return lineOfPosition(SendScintilla(SCI_GETCURRENTPOS)); }
 
-    // Read through a range pointer: the whole buffer's pointer would move the
-    // editor's gap to the text's end at every window.
-    const std::string_view text = range(into.from, into.to - into.from);
-    into.mended = false;
-    into.unencodable.reset();
-    if (asUtf8 && !otherForms_) {
-        into.bytes.assign(text);
-        into.piece = TextTally::pieceOfDecoded(into.bytes);
-        into.utf8 = into.piece.returns == into.piece.pairs;  // no lone CR
-        if (into.utf8)
-            return;
-    }
-    into.utf8 = false;
-    into.unencodable = cp932::fromUtf8(text, into.bytes);
-    if (into.unencodable) {
-        into.unencodable->index += std::size_t(into.from);
-        return;
-    }
-    const std::size_t size = into.bytes.size();
-    breakLoneCarriageReturns(into.bytes);
-    into.mended = into.bytes.size() != size;
+qint64 TextEditor::selectionStart() const { return SendScintilla(SCI_GETSELECTIONSTART); }
+
+TextEditor::SelectionEnds TextEditor::selectionEnds() const
+{
+    return {SendScintilla(SCI_GETANCHOR), SendScintilla(SCI_GETCURRENTPOS)};
 }
 
-namespace {
-
-// What the changed lines of a window taken as UTF-8 count: the window's
-// count less what the lines before and after them count, when those are
-// fewer (the three meet at line starts, where no character or CR LF is cut).
-TextTally::Piece pieceOfSpan(const TextEditor::TakenLines& window, std::size_t prefix, std::size_t suffix,
-                             std::string_view span)
+void TextEditor::setSelectionEnds(const SelectionEnds& ends)
 {
-    const std::string_view all = window.bytes;
-    if (span.empty() || prefix + suffix > all.size() / 2)
-        return TextTally::pieceOfDecoded(span);
-    const TextTally::Piece before = TextTally::pieceOfDecoded(all.substr(0, prefix));
-    const TextTally::Piece after = TextTally::pieceOfDecoded(all.substr(all.size() - suffix));
-    TextTally::Piece piece = window.piece;
-    piece.content -= before.content + after.content;
-    piece.returns -= before.returns + after.returns;
-    piece.feeds -= before.feeds + after.feeds;
-    piece.pairs -= before.pairs + after.pairs;
-    piece.first = static_cast<unsigned char>(span.front());
-    piece.last = static_cast<unsigned char>(span.back());
-    return piece;
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(ends.anchor), static_cast<long>(ends.caret));
 }
 
-}  // namespace
-
-void TextEditor::putWindowBack(const TakenLines& window, std::string_view changed)
+void TextEditor::putCaretOnLine(long index)
 {
-    const ChangedLines span = changedLines(window, changed);
-    const std::string_view old =
-        std::string_view(window.bytes).substr(span.prefix, window.bytes.size() - span.prefix - span.suffix);
-    const std::string_view now = changed.substr(span.prefix, changed.size() - span.prefix - span.suffix);
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
-    if (span.to > span.from) {
-        // The old lines' count comes from their bytes at hand, unless a mended
-        // break makes those differ from what the editor holds.
-        if (window.utf8)
-            countedDeletion_ = pieceOfSpan(window, span.prefix, span.suffix, old);
-        else if (!window.mended)
-            countedDeletion_ = TextTally::pieceOfCp932(old);
-        replaceUtf8(span.from, span.to, "");
-        countedDeletion_.reset();
-    }
-    if (window.utf8) {
-        insertCounted(span.from, now, TextTally::pieceOfDecoded(now));
-    } else {
-        windowUtf8_.clear();
-        cp932::appendUtf8(now, windowUtf8_);
-        insertUtf8(span.from, windowUtf8_, now);
-    }
-    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
-    forgetUndo();
+    // Scintilla's own count holds the empty line after a final break.
+    const long lastLine = SendScintilla(SCI_GETLINECOUNT) - 1;
+    const long line = std::clamp(index, 0L, lastLine);
+    SendScintilla(SCI_SETEMPTYSELECTION, SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
 }
 
 std::optional<cp932::Unencodable> TextEditor::unencodableIn(qint64 from, qint64 to)
@@ -474,10 +311,10 @@ std::optional<cp932::Unencodable> TextEditor::unencodableIn(qint64 from, qint64 
     if (!mayHoldUnencodable_ || to <= from)
         return std::nullopt;
     std::optional<cp932::Unencodable> first;
-    cp932::byteLength(range(from, to - from), &first);
+    cp932::byteLength(utf8Range(from, to - from), &first);
     if (first)
         first->index += std::size_t(from);
-    else if (from == 0 && to == SendScintilla(SCI_GETLENGTH))
+    else if (from == 0 && to == utf8Length())
         mayHoldUnencodable_ = false;
     return first;
 }
@@ -511,6 +348,13 @@ void TextEditor::insertCounted(qint64 position, std::string_view utf8, const Tex
     countedPiece_.reset();
 }
 
+void TextEditor::deleteCounted(qint64 from, qint64 to, const TextTally::Piece& piece)
+{
+    countedDeletion_ = piece;
+    replaceUtf8(from, to, "");
+    countedDeletion_.reset();
+}
+
 std::int64_t TextEditor::lengthOf(std::string_view cp932Bytes)
 {
     const TextTally::Piece piece = TextTally::pieceOfCp932(cp932Bytes);
@@ -539,6 +383,17 @@ std::int64_t TextEditor::lineOverLimit(std::string_view cp932Bytes, std::int64_t
 
 void TextEditor::forgetUndo() { SendScintilla(SCI_EMPTYUNDOBUFFER); }
 
+TextEditor::ProgramEdit::ProgramEdit(TextEditor& editor) : editor_(editor)
+{
+    editor_.SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+}
+
+TextEditor::ProgramEdit::~ProgramEdit()
+{
+    editor_.SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    editor_.forgetUndo();
+}
+
 void TextEditor::reserveUtf8(std::size_t length)
 {
     // Reading the buffer (utf8()) writes a NUL after the text and regrows the
@@ -559,7 +414,7 @@ void TextEditor::settleInsertion()
     const Insertion insertion = *pendingInsertion_;
     pendingInsertion_.reset();
     const auto [position, length, counted] = insertion;
-    const std::string_view piece = range(position, length);
+    const std::string_view piece = utf8Range(position, length);
     if (counted) {
         tally_.inserted(byteAt(position - 1), *counted, byteAt(position + length));
     } else {
@@ -571,10 +426,8 @@ void TextEditor::settleInsertion()
     emit textModified(position, piece, true);
 }
 
-std::string_view TextEditor::range(qint64 position, qint64 length) const
+std::string_view TextEditor::utf8Range(qint64 position, qint64 length) const
 {
-    // A range pointer moves the buffer's gap only locally, where the whole
-    // buffer's pointer would move it to the end.
     const auto* data = reinterpret_cast<const char*>(
         SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), static_cast<long>(length)));
     return {data, static_cast<std::size_t>(length)};
@@ -582,7 +435,7 @@ std::string_view TextEditor::range(qint64 position, qint64 length) const
 
 int TextEditor::byteAt(qint64 position) const
 {
-    if (position < 0 || position >= SendScintilla(SCI_GETLENGTH))
+    if (position < 0 || position >= utf8Length())
         return TextTally::kNoByte;
     return static_cast<int>(SendScintilla(SCI_GETCHARAT, static_cast<unsigned long>(position)) & 0xFF);
 }

@@ -2,7 +2,9 @@
 //
 // Text moves in and out through the raw byte calls with explicit lengths (a NUL
 // byte is an ordinary byte here) and through the lossless code page 932 layer,
-// so every loaded byte comes back on saving.
+// so every loaded byte comes back on saving. The runs take their lines out and
+// put them back through processing/gui/EditorWindows, on the positions and
+// UTF-8 calls below.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
@@ -38,54 +40,46 @@ public:
     };
     LineColumn lineAndColumn(qint64 position) const;
 
-    // Lines taken out of the editor as code page 932 bytes, to be changed and put back.
-    struct TakenLines {
-        qint64 from = 0;  // the lines' place in the editor's UTF-8 buffer
-        qint64 to = 0;
-        std::string bytes;       // the lines with their breaks, a lone CR made CR LF
-        long firstIndex = 0;     // index of the line bytes start with
-        bool atTextEnd = true;   // nothing follows the lines
-        bool openBefore = true;  // the text before them is empty or ends with a break
-        long caretIndex = -1;    // the caret's line
-        bool mended = false;     // a lone CR was made CR LF: bytes hold more breaks than the editor
-        bool utf8 = false;       // bytes are the editor's own UTF-8 (a window taken as it stands)
-        TextTally::Piece piece;  // what bytes count, when utf8
-        // The first character code page 932 cannot hold; bytes are then incomplete.
-        std::optional<cp932::Unencodable> unencodable;
+    // ---- Positions: offsets into the editor's UTF-8 buffer ------------------
+    // The buffer's length; 0 for an empty text.
+    qint64 utf8Length() const;
+    // The line (from 0) an editor position stands in.
+    long lineOfPosition(qint64 position) const;
+    // Where the line of an index starts; the text's end for an index past its lines.
+    qint64 lineStartPosition(long index) const;
+    // The line (from 0) the caret stands in.
+    long caretLineIndex() const;
+    // The front end of the selection (the caret when nothing is selected).
+    qint64 selectionStart() const;
+    // Both ends of the selection, to be put back as they were.
+    struct SelectionEnds {
+        qint64 anchor = 0;
+        qint64 caret = 0;
     };
-    // The lines first to last (numbers from 1; a range past the text ends at its end).
-    TakenLines takeLines(long first, long last) const;
-    // Puts changed bytes back in place of the lines they were made from: only
-    // the lines that differ, inserted in pieces of whole lines of about
-    // `pieceBytes` each. Not undoable; lines.bytes is released.
-    static constexpr std::size_t kPutBackPiece = std::size_t(8) << 20;
-    void putLinesBack(TakenLines& lines, std::string_view changed, std::size_t pieceBytes = kPutBackPiece);
+    SelectionEnds selectionEnds() const;
+    void setSelectionEnds(const SelectionEnds& ends);
+    // Puts the caret, selecting nothing, at the start of the line of an index,
+    // or of the last line (the empty one after a final break included) for an
+    // index past them.
+    void putCaretOnLine(long index);
 
-    // A run that goes through a long text a few megabytes at a time takes
-    // each window's lines into the same buffers and puts them back where they
-    // differ, with no room made beforehand (the editor grows by itself, and
-    // rarely: a load leaves some room). The window ends at line `last`, or
-    // sooner, after the first line that reaches `maxBytes` of UTF-8 from its
-    // start; `into.to` tells where. Not undoable.
-    // With `asUtf8`, the lines are taken as the editor holds them (into.utf8)
-    // when every character is as decoding gives it and no lone CR ends a
-    // line: the byte rules that need no code page 932 then skip the codec.
-    void takeWindow(long first, long last, std::size_t maxBytes, TakenLines& into, bool asUtf8 = false) const;
-    // Changed bytes in the window's own form.
-    void putWindowBack(const TakenLines& window, std::string_view changed);
+    // ---- Reading and changing the text as UTF-8 -----------------------------
+    // The editor's own UTF-8 buffer, valid until the next change.
+    std::string_view utf8() const;
+    // `length` bytes of the buffer from a position, valid until the next
+    // change. Reading a part moves the buffer's gap only locally, where the
+    // whole buffer (utf8()) moves it to the end.
+    std::string_view utf8Range(qint64 position, qint64 length) const;
+    // The byte at an editor position, or TextTally::kNoByte outside the text.
+    int byteAt(qint64 position) const;
     // Every character is as decoding code page 932 gives it (no look-alike
     // typed in): true after a load, until typing or a paste brings one in.
     bool holdsDecodedFormOnly() { return (settleInsertion(), !otherForms_); }
-
     // The first character code page 932 cannot hold between two editor
     // positions, its index an editor position. Loaded and program-made text
     // holds none, so only what was typed or pasted since is read.
     std::optional<cp932::Unencodable> unencodableIn(qint64 from, qint64 to);
-    // Where the line of an index starts; the text's end for an index past its lines.
-    qint64 lineStartPosition(long index) const;
 
-    // The editor's own UTF-8 buffer, valid until the next change.
-    std::string_view utf8() const;
     // Replaces editor positions [from, to) with UTF-8 text, as one edit.
     void replaceUtf8(qint64 from, qint64 to, std::string_view utf8);
     // Inserts UTF-8 text whose code page 932 bytes the caller holds: the counts
@@ -93,11 +87,28 @@ public:
     void insertUtf8(qint64 position, std::string_view utf8, std::string_view cp932Bytes);
     // The same with the insertion's count given.
     void insertCounted(qint64 position, std::string_view utf8, const TextTally::Piece& piece);
-    // Forgets every undoable edit (loads, runs and reverts are not undoable).
-    void forgetUndo();
+    // Deletes editor positions [from, to), whose count the caller holds, so
+    // that a large deletion is not read once more.
+    void deleteCounted(qint64 from, qint64 to, const TextTally::Piece& piece);
     // Makes room at once for a text of `length` UTF-8 bytes in all, so that
     // filling it in pieces never makes the editor grow (and copy) its buffer.
     void reserveUtf8(std::size_t length);
+
+    // Forgets every undoable edit (loads, runs and reverts are not undoable).
+    void forgetUndo();
+    // A run's edits are not undoable: while one of these lives the editor
+    // records nothing, and once it goes no edit from before can be undone
+    // into the changed text either.
+    class ProgramEdit {
+    public:
+        explicit ProgramEdit(TextEditor& editor);
+        ~ProgramEdit();
+        ProgramEdit(const ProgramEdit&) = delete;
+        ProgramEdit& operator=(const ProgramEdit&) = delete;
+
+    private:
+        TextEditor& editor_;
+    };
 
     // The document's modified flag: any change of the text sets it; only the
     // file commands clear it (QScintilla's own flag follows the undo history).
@@ -152,21 +163,14 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    void onNotify(struct SCNotification* notification);
+    // What every change of the text does to the tally, the modified flag and
+    // the signals: QScintilla's SCN_MODIFIED, told before the change (see the
+    // constructor), with its int position and length.
+    void trackModification(int shortPosition, int type, int shortLength);
+    // Refuses an insertion (typing, a paste, a drop) that would pass the length limit.
+    void checkInsertion(qint64 position, qint64 length);
     // Counts (and reports) the last insertion, now that its text is in the buffer.
     void settleInsertion();
-    std::string_view range(qint64 position, qint64 length) const;
-    // The editor positions of the lines that differ between taken lines and
-    // their changed bytes; prefix and suffix are the bytes both share at each end.
-    struct ChangedLines {
-        std::size_t prefix = 0;
-        std::size_t suffix = 0;
-        qint64 from = 0;
-        qint64 to = 0;
-    };
-    ChangedLines changedLines(const TakenLines& lines, std::string_view changed) const;
-    // The byte at an editor position, or TextTally::kNoByte outside the text.
-    int byteAt(qint64 position) const;
 
     bool modified_ = false;
     std::int64_t lengthLimit_ = kLengthLimit;
@@ -188,8 +192,6 @@ private:
     bool mayHoldUnencodable_ = false;
     // Typing or pasting brought in text that decoding never gives.
     bool otherForms_ = false;
-    // The buffer a window's lines go back in through, kept between windows.
-    std::string windowUtf8_;
     // The last deletion of the edit under way, when small enough to keep: an
     // insertion refused in its place (typing over a selection) puts it back.
     static constexpr qint64 kKeptDeletion = qint64(16) << 20;

@@ -75,13 +75,6 @@ std::string_view cutTail(std::string_view line, const CutRule& rule, TextEncodin
     return line;
 }
 
-AddSides dueSides(std::string_view line, const AdditionSettings& settings)
-{
-    if (!settings.skipPresent)
-        return {};
-    return {!beginsWith(line, settings.head), !endsWith(line, settings.end, settings.encoding)};
-}
-
 void appendAdded(std::string& out, std::string_view line, AddSides due, const AdditionSettings& settings)
 {
     if (due.head)

@@ -59,7 +59,14 @@ struct AddSides {
     bool head = true;
     bool end = true;
 };
-AddSides dueSides(std::string_view line, const AdditionSettings& settings);
+// Inline: the addition's loop asks it for every line, most often with
+// present strings not left out.
+inline AddSides dueSides(std::string_view line, const AdditionSettings& settings)
+{
+    if (!settings.skipPresent)
+        return {};
+    return {!beginsWith(line, settings.head), !endsWith(line, settings.end, settings.encoding)};
+}
 
 // Appends the line as the addition leaves it (no line break) to out.
 void appendAdded(std::string& out, std::string_view line, AddSides due, const AdditionSettings& settings);

@@ -243,7 +243,7 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
                 lineCount = index + 1;
             if (settings.skipEmpty && line.empty())
                 continue;
-            const AddSides due = settings.skipPresent ? dueSides(line.bytes(), settings) : AddSides{};
+            const AddSides due = dueSides(line.bytes(), settings);
             outcome.touched |= due.head || due.end;
             const bool addsHead = due.head && !settings.head.empty();
             const bool addsEnd = due.end && !settings.end.empty();

@@ -1,22 +1,25 @@
 // The line loops of the addition and deletion runs, over code page 932 bytes.
 //
-// The desktop program takes the lines of the range out of its editor once,
-// lets an engine walk them, and puts the result back in one edit; the batch
-// program feeds a file through the same engines piece by piece.
+// The desktop program takes the lines of the range out of its editor a
+// window of a few megabytes at a time, lets an engine walk each window, and
+// puts back the lines that changed; the batch program feeds a file through
+// the same engines piece by piece.
 //
 // Lines: a line ends at LF, and a CR right before that LF belongs to the line
 // break (so CR LF and lone LF texts both work, each line keeping its own
 // break). A line break at the very end of the text starts no further line.
 //
-// From the desktop, in outline:
+// From the desktop, in outline (processing/gui/WindowSweep):
 //   LineRange range = rangeFor(kind, lineCount, CaretLineNumber);
 //   begin = start of line range.first - 1 (the text's end when past it);
-//   end   = start of line range.last, or the text's end;
-//   LineSlice slice{cp932 bytes of [begin, end), range.first - 1, end == text end,
-//                   begin == 0 || the byte before begin is LF, caret's line index};
-//   std::string out;
-//   RunOutcome o = runAddition(slice, range, settings, out, &progress);
-//   if (o.changed) replace [begin, end) by out in one edit;
+//   repeat:
+//     end = start of line range.last, of the line after the window's size, or the text's end;
+//     LineSlice slice{cp932 bytes of [begin, end), index of the line at begin, end == text end,
+//                     begin == 0 || the byte before begin is LF, caret's line index};
+//     std::string out;
+//     RunOutcome o = runAddition(slice, range, settings, out, &progress);
+//     if (o.changed) put back the lines of [begin, end) that differ in out;
+//     until o.rangeDone or end is the text's end; begin = start of line o.nextIndex;
 //   the modified flag follows o.touched; the caret goes to line o.caretIndexAfter.
 #pragma once
 

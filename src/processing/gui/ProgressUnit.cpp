@@ -25,7 +25,7 @@ namespace {
 
 // A monotonic clock read at every step of a run: the coarse one costs a few
 // nanoseconds where the precise one can cost a hundred, and ticks often
-// enough (every few milliseconds) to space pumps 15 ms apart.
+// enough (every few milliseconds) to space pumps kPumpSpacingMs apart.
 std::int64_t coarseMilliseconds()
 {
     timespec now{};

@@ -1,20 +1,22 @@
 // The addition and deletion runs of the main window: validation, confirmation
-// and range in the commands; the line loops in RunAddition and RunDeletion.
-// The lines of the range leave the editor a few megabytes at a time as code
-// page 932 bytes, go through the core engines, and come back where they
-// changed: replacing lines one by one through the editor would take minutes on
-// a long text, and taking the whole text at once would hold it twice more.
+// and range in the commands (the page read once, RunSettings); the line loops
+// in RunAddition and RunDeletion, which drive the progress dialog and keep the
+// caret and the modified flag while the lines go through the core engines a
+// window at a time (WindowSweep, DeletionSweep).
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/gui/TextEditor.h"
 #include "common/gui/Ui.h"
+#include "processing/core/line_rules.h"
 #include "processing/core/run_range.h"
 #include "processing/core/runs.h"
+#include "processing/gui/WindowSweep.h"
 #include "settings/gui/SettingPages.h"
 
 class QWidget;
@@ -22,6 +24,7 @@ class QWidget;
 namespace hemlet {
 
 class TProgressForm;
+struct RunRequest;
 
 class RunCommands {
 public:
@@ -45,10 +48,8 @@ public:
     // The line loops over the lines first to last (line numbers from 1, last
     // also the progress maximum): the progress dialog, the changed lines back
     // into the editor, then `finished`. Strings are code page 932 bytes.
-    void RunAddition(long first, long last, bool withoutEmpty, bool withoutAlreadyAdded, const std::string& head,
-                     const std::string& end);
-    void RunDeletion(long first, long last, bool deleteEmptyLines, const std::string& headText,
-                     const std::string& endText);
+    void RunAddition(long first, long last, const AdditionSettings& settings);
+    void RunDeletion(long first, long last, const DeletionSettings& settings);
 
     // A long text goes through the engines a window of about this many bytes
     // of UTF-8 at a time; tests make it small.
@@ -56,50 +57,25 @@ public:
     void setWindowBytes(std::size_t bytes) { windowBytes_ = bytes; }
 
 private:
-    // The range the buttons and the caret give, into `range`; false, after
-    // saying which character code page 932 cannot hold, when a line of it has one.
-    bool takeRange(const RangeButtons& buttons, LineRange& range);
+    // What both runs do once their page is read: refuse a string code page
+    // 932 cannot hold (the focus goes to its field), take the range, ask on a
+    // text that looks like UTF-8 (`adds`: for the addition), and confirm.
+    // True, with the range, when the run goes ahead.
+    bool goesAhead(const RunRequest& request, bool adds, LineRange& range);
+    // The range of the kind the page's buttons choose, from the caret, into
+    // `range`; false, after saying which character code page 932 cannot hold,
+    // when a line of it has one.
+    bool takeRange(RangeKind kind, LineRange& range);
     // True when the run may go on: the text does not look like UTF-8, or the
     // person says to go on all the same (`adds`: the addition run asks).
     bool goesOnDespiteUtf8(bool adds);
 
-    // What the passes of a run did.
-    struct Passes {
-        bool changed = false;
-        bool touched = false;
-        bool aborted = false;
-        bool refused = false;  // the result would pass the length limit: nothing went back
-        long caretIndexAfter = -1;
-    };
     // Runs the passes through the progress dialog (maximum: last), puts the
     // caret back on its line and sets the modified flag; then `finished(used)`.
     void runPasses(long last, const std::vector<std::string>& used, const std::function<Passes(ProgressSink*)>& passes);
-    // One pass of an engine over the range, window by window: each window's
-    // lines leave the editor as code page 932 bytes, go through
-    // engine(slice, out, progress, utf8) and come back where they changed.
-    // Where the engine's rules give the same on the editor's UTF-8 as on code
-    // page 932 (`utf8Accepts` says for a window's UTF-8; none: never), the
-    // window goes as UTF-8 (utf8 true), without the codec.
-    using Utf8Accepts = std::function<bool(std::string_view utf8)>;
-    // Takes the window of lines from `first` (a number from 1, as the text now
-    // stands) to `last` or the window size into `window`, as UTF-8 where
-    // `utf8Accepts` allows; its slice numbers lines as they were when the pass
-    // began, `deleted` lines ago.
-    LineSlice nextWindow(long first, long last, long deleted, long caretIndex, const Utf8Accepts& utf8Accepts,
-                         TextEditor::TakenLines& window);
-    template <class Engine>
-    void sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes, const Utf8Accepts& utf8Accepts,
-               Engine&& engine);
-    // Both passes of a deletion in one sweep, each window going through the
-    // editor once: the empty-line pass's steps wait, in order, until the first
-    // pass is over everywhere, as they would after a first pass over the whole
-    // text; a stop puts back the empty lines deleted after it.
-    void sweepDeletions(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes,
-                        const Utf8Accepts& utf8Accepts, const DeletionSettings& heads, const DeletionSettings& empties);
     // The whole range at once, for an addition that might pass the length
     // limit: its result is measured before anything goes back.
-    template <class Engine>
-    void runWhole(LineRange range, ProgressSink* progress, Passes& passes, Engine&& engine);
+    void runWhole(LineRange range, ProgressSink* progress, Passes& passes, const WindowEngine& engine);
 
     Ui& ui_;
     QWidget* owner_;
