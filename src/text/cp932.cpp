@@ -587,4 +587,27 @@ std::vector<NonStandardPair> nonStandardPairs()
     return list;
 }
 
+std::string withPairsAsCharacters(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t copied = 0;
+    // Every reserved code point lies in plane 16, whose UTF-8 begins with F4.
+    for (std::size_t at = utf8.find('\xF4'); at != std::string_view::npos; at = utf8.find('\xF4', at + 1)) {
+        char32_t c;
+        const utf8::Sequence s = utf8::readSequence(utf8.data() + at, utf8.size() - at, c);
+        if (s.form != utf8::Form::Valid || encodeCodePoint(c) < 0x100)
+            continue;
+        const auto code = static_cast<std::uint16_t>(c - kNonStandardPairBase);
+        const auto* pair = std::lower_bound(std::begin(kNonStandardPairs), std::end(kNonStandardPairs), code,
+                                            [](const auto& entry, std::uint16_t key) { return entry[0] < key; });
+        out.append(utf8, copied, at - copied);
+        char bytes[4];
+        out.append(bytes, utf8::encode((*pair)[1], bytes));
+        copied = at + s.length;
+    }
+    out.append(utf8, copied);
+    return out;
+}
+
 }  // namespace hemlet::cp932

@@ -117,4 +117,9 @@ struct NonStandardPair {
 };
 std::vector<NonStandardPair> nonStandardPairs();
 
+// The text with the reserved code point of each non-standard pair replaced by
+// the character it stands for: the text as it reads once it leaves code page
+// 932 (saved as UTF-8). Broken bytes keep their code points.
+std::string withPairsAsCharacters(std::string_view utf8);
+
 }  // namespace hemlet::cp932

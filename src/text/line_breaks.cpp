@@ -59,6 +59,27 @@ void useCrLfBreaks(std::string& bytes)
     }
 }
 
+void useLfBreaks(std::string& bytes)
+{
+    std::size_t to = bytes.find('\r');
+    if (to == std::string::npos)
+        return;
+    // Narrowed in place from the first CR on: a CR becomes LF, and the LF of
+    // a CR LF goes with it.
+    const std::size_t size = bytes.size();
+    for (std::size_t from = to; from < size; ++from) {
+        const char c = bytes[from];
+        if (c == '\r') {
+            bytes[to++] = '\n';
+            if (from + 1 < size && bytes[from + 1] == '\n')
+                ++from;
+        } else {
+            bytes[to++] = c;
+        }
+    }
+    bytes.resize(to);
+}
+
 std::size_t longestLine(std::string_view bytes)
 {
     std::size_t longest = 0;

@@ -1,5 +1,5 @@
-// The line breaks of code page 932 text. CR and LF never occur inside a
-// double-byte character, so both rules work on the bytes directly.
+// The line breaks of a text. CR and LF never occur inside a character of code
+// page 932 or UTF-8, so the rules work on the bytes directly.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,9 @@ void breakLoneCarriageReturns(std::string& bytes);
 // Saving writes CR LF between lines whatever break the text holds: a lone CR
 // or a lone LF becomes CR LF. A text holding only CR LF is not copied.
 void useCrLfBreaks(std::string& bytes);
+// The same for a document saved with LF: CR LF and a lone CR become LF. A
+// text without CR is not touched.
+void useLfBreaks(std::string& bytes);
 
 // The bytes of the text's longest line, its break left out: lines end at LF
 // (or the text's end), and a CR right before that end is part of the break.

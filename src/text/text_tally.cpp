@@ -7,6 +7,7 @@
 #endif
 
 #include "text/cp932.h"
+#include "text/utf8_document.h"
 
 namespace hemlet {
 
@@ -72,8 +73,8 @@ Breaks countBreaks(std::string_view text)
 namespace {
 
 // A piece of `length` bytes of code page 932 with these breaks; its ends from the text itself.
-TextTally::Piece pieceOf(std::string_view text, std::int64_t length, std::int64_t returns, std::int64_t feeds,
-                         std::int64_t pairs)
+TextTally::Piece pieceWith(std::string_view text, std::int64_t length, std::int64_t returns, std::int64_t feeds,
+                           std::int64_t pairs)
 {
     TextTally::Piece piece;
     if (text.empty())
@@ -89,33 +90,46 @@ TextTally::Piece pieceOf(std::string_view text, std::int64_t length, std::int64_
 
 }  // namespace
 
-TextTally::Piece TextTally::pieceOfCp932(std::string_view bytes)
+TextTally::Piece TextTally::pieceOfBytes(std::string_view bytes)
 {
     const Breaks breaks = countBreaks(bytes);
-    return pieceOf(bytes, std::int64_t(bytes.size()), breaks.returns, breaks.feeds, breaks.pairs);
+    return pieceWith(bytes, std::int64_t(bytes.size()), breaks.returns, breaks.feeds, breaks.pairs);
 }
 
 TextTally::Piece TextTally::pieceOfDecoded(std::string_view utf8)
 {
     const cp932::DecodedCount count = cp932::countDecoded(utf8);
-    return pieceOf(utf8, count.length, count.returns, count.feeds, count.pairs);
+    return pieceWith(utf8, count.length, count.returns, count.feeds, count.pairs);
 }
 
 TextTally::Piece TextTally::pieceOfUtf8(std::string_view utf8, std::optional<cp932::Unencodable>* unencodable)
 {
     const Breaks breaks = countBreaks(utf8);
     const auto length = static_cast<std::int64_t>(cp932::byteLength(utf8, unencodable));
-    return pieceOf(utf8, length, breaks.returns, breaks.feeds, breaks.pairs);
+    return pieceWith(utf8, length, breaks.returns, breaks.feeds, breaks.pairs);
 }
 
-TextTally TextTally::of(std::string_view utf8)
+TextTally::Piece TextTally::pieceOfUtf8Document(std::string_view utf8)
 {
-    TextTally tally;
+    const Breaks breaks = countBreaks(utf8);
+    return pieceWith(utf8, std::int64_t(utf8doc::byteLength(utf8)), breaks.returns, breaks.feeds, breaks.pairs);
+}
+
+TextTally::Piece TextTally::pieceOf(std::string_view utf8) const
+{
+    return measure_.encoding == TextEncoding::Utf8 ? pieceOfUtf8Document(utf8) : pieceOfUtf8(utf8);
+}
+
+TextTally TextTally::of(std::string_view utf8) { return of(utf8, Measure()); }
+
+TextTally TextTally::of(std::string_view utf8, Measure measure)
+{
+    TextTally tally(measure);
     tally.inserted(kNoByte, utf8, kNoByte);
     return tally;
 }
 
-void TextTally::inserted(int before, std::string_view utf8, int after) { inserted(before, pieceOfUtf8(utf8), after); }
+void TextTally::inserted(int before, std::string_view utf8, int after) { inserted(before, pieceOf(utf8), after); }
 
 void TextTally::inserted(int before, const Piece& piece, int after)
 {
@@ -124,7 +138,7 @@ void TextTally::inserted(int before, const Piece& piece, int after)
         openLastLine_ = !isBreak(piece.last);
 }
 
-void TextTally::deleted(int before, std::string_view utf8, int after) { deleted(before, pieceOfUtf8(utf8), after); }
+void TextTally::deleted(int before, std::string_view utf8, int after) { deleted(before, pieceOf(utf8), after); }
 
 void TextTally::deleted(int before, const Piece& piece, int after)
 {

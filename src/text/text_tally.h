@@ -1,5 +1,6 @@
-// The size of a UTF-8 text the way the program reports it: code page 932
-// bytes with every line break counted as CR LF, and its lines.
+// The size of the editor's UTF-8 text the way the program reports it: bytes
+// of the document's encoding (code page 932 or UTF-8) with every line break
+// counted as the save writes it (CR LF 2, LF 1), and its lines.
 //
 // The tally follows the pieces inserted into and deleted from the text, so
 // reading it costs nothing that grows with the text. Pieces are whole
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "text/cp932.h"
+#include "text/document_format.h"
 
 namespace hemlet {
 
@@ -18,6 +20,17 @@ class TextTally {
 public:
     // Stands for the start or the end of the text where a neighbouring byte is asked for.
     static constexpr int kNoByte = -1;
+
+    // What the tally counts in: the document's encoding and the bytes of a line break.
+    struct Measure {
+        TextEncoding encoding = TextEncoding::Cp932;
+        int breakBytes = 2;
+    };
+    static Measure measureOf(const DocumentFormat& format) { return {format.encoding, breakBytes(format.breaks)}; }
+
+    TextTally() = default;
+    explicit TextTally(Measure measure) : measure_(measure) {}
+    const Measure& measure() const { return measure_; }
 
     // What a piece of text adds to a tally, apart from where it meets its neighbours.
     struct Piece {
@@ -28,16 +41,22 @@ public:
         int first = kNoByte;
         int last = kNoByte;
     };
-    // A character code page 932 cannot hold counts 1 and, the first one, goes to *unencodable.
+    // In code page 932: a character it cannot hold counts 1 and, the first
+    // one, goes to *unencodable.
     static Piece pieceOfUtf8(std::string_view utf8, std::optional<cp932::Unencodable>* unencodable = nullptr);
     // The same from UTF-8 in decoded form (cp932::isDecodedForm), read faster.
     static Piece pieceOfDecoded(std::string_view utf8);
-    // The same from the piece's code page 932 bytes, without decoding anything
-    // (CR and LF are never part of a double-byte character).
-    static Piece pieceOfCp932(std::string_view bytes);
+    // In UTF-8 document bytes (text/utf8_document.h): a reserved code point counts 1.
+    static Piece pieceOfUtf8Document(std::string_view utf8);
+    // The same from the piece's own bytes in the document's encoding, without
+    // decoding anything (CR and LF are never part of a character in either).
+    static Piece pieceOfBytes(std::string_view bytes);
+    // The piece of the editor's UTF-8 in this tally's measure.
+    Piece pieceOf(std::string_view utf8) const;
 
-    // The tally of a whole text, counted from scratch.
+    // The tally of a whole text, counted from scratch (by default in code page 932 with CR LF).
     static TextTally of(std::string_view utf8);
+    static TextTally of(std::string_view utf8, Measure measure);
 
     // utf8 now stands between the bytes before and after it (kNoByte at an end).
     // The neighbours matter because CR and LF pair up into one break across pieces.
@@ -47,9 +66,10 @@ public:
     void deleted(int before, std::string_view utf8, int after);
     void deleted(int before, const Piece& piece, int after);
 
-    // Code page 932 bytes; each line break (CR LF, a lone CR, a lone LF) counts
-    // 2, and a character code page 932 cannot hold counts 1 (as cp932::byteLength).
-    std::int64_t bytes() const { return content_ + 2 * breaks(); }
+    // Bytes of the encoding; each line break (CR LF, a lone CR, a lone LF)
+    // counts as the measure's break, and a character code page 932 cannot
+    // hold counts 1 (as cp932::byteLength).
+    std::int64_t bytes() const { return content_ + measure_.breakBytes * breaks(); }
     // A final line break starts no further line; an empty text has none.
     std::int64_t lines() const { return breaks() + (openLastLine_ ? 1 : 0); }
 
@@ -57,6 +77,7 @@ private:
     std::int64_t breaks() const { return returns_ + feeds_ - pairs_; }
     void change(int before, const Piece& piece, int after, int sign);
 
+    Measure measure_;
     std::int64_t content_ = 0;   // bytes of everything but CR and LF
     std::int64_t returns_ = 0;   // CR
     std::int64_t feeds_ = 0;     // LF

@@ -60,6 +60,28 @@ TEST(UseCrLfBreaks, Table)
     }
 }
 
+TEST(UseLfBreaks, Table)
+{
+    // clang-format off
+    const BreakCase cases[] = {
+        {"empty text",                    "",                    ""},
+        {"LF stays",                      "a\nb\n",              "a\nb\n"},
+        {"CR LF narrows",                 "a\r\nb\r\n",          "a\nb\n"},
+        {"lone CR becomes LF",            "a\rb\r",              "a\nb\n"},
+        {"CR CR LF is two breaks",        "a\r\r\nb",            "a\n\nb"},
+        {"LF CR is two breaks",           "a\n\rb",              "a\n\nb"},
+        {"mixed breaks",                  "a\rb\nc\r\nd",        "a\nb\nc\nd"},
+        {"UTF-8 around a CR LF",          "\xE3\x81\x82\r\n\xE3\x81\x84", "\xE3\x81\x82\n\xE3\x81\x84"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.text;
+        useLfBreaks(bytes);
+        EXPECT_EQ(bytes, c.want);
+    }
+}
+
 TEST(LongestLine, Table)
 {
     // clang-format off

@@ -53,6 +53,36 @@ TEST(TextTally, CountsWholeTexts)
     }
 }
 
+// A UTF-8 document counts its own bytes, a byte of no character (held as a
+// reserved code point) one; an LF document counts each break as the save writes it.
+TEST(TextTally, CountsInTheMeasureOfTheDocument)
+{
+    using Measure = TextTally::Measure;
+    const Measure utf8CrLf{TextEncoding::Utf8, 2}, utf8Lf{TextEncoding::Utf8, 1}, cp932Lf{TextEncoding::Cp932, 1};
+    // clang-format off
+    const struct {
+        const char* name;
+        std::u32string text;
+        Measure measure;
+        std::int64_t bytes;
+        std::int64_t lines;
+    } cases[] = {
+        {"kana take three bytes",        U"あい\r\n",                 utf8CrLf, 8, 1},
+        {"LF counts one",                U"あい\nう",                  utf8Lf,   10, 2},
+        {"every break counts one",       U"a\r\nb\rc\n",              utf8Lf,   6, 3},
+        {"a byte of no character, one",  {kBrokenByteBase + 0x80, U'a'}, utf8Lf, 2, 1},
+        {"other plane 16 code points, four", {kNonStandardPairBase + 0xEEEF}, utf8Lf, 4, 1},
+        {"code page 932 with LF",        U"あ\nい\n",                 cp932Lf,  6, 2},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextTally tally = TextTally::of(utf8Of(c.text), c.measure);
+        EXPECT_EQ(tally.bytes(), c.bytes);
+        EXPECT_EQ(tally.lines(), c.lines);
+    }
+}
+
 // One edit at a seam where CR and LF meet: the tally after it must equal the
 // tally of the resulting text counted whole.
 struct SeamCase {
@@ -219,7 +249,7 @@ TEST(TextTally, CountsFromCodePage932BytesAsFromTheirText)
     // clang-format on
     for (const std::string& bytes : pieces) {
         SCOPED_TRACE(::testing::PrintToString(bytes));
-        const TextTally::Piece a = TextTally::pieceOfCp932(bytes);
+        const TextTally::Piece a = TextTally::pieceOfBytes(bytes);
         const TextTally::Piece b = TextTally::pieceOfUtf8(cp932::toUtf8(bytes));
         EXPECT_EQ(a.content, b.content);
         EXPECT_EQ(a.returns, b.returns);
@@ -268,7 +298,7 @@ TEST(TextTally, CountsBreaksInLongTextsAsByteByByte)
                 feeds += text[i] == '\n';
                 pairs += i > 0 && text[i - 1] == '\r' && text[i] == '\n';
             }
-            const TextTally::Piece piece = TextTally::pieceOfCp932(text);
+            const TextTally::Piece piece = TextTally::pieceOfBytes(text);
             EXPECT_EQ(piece.returns, returns);
             EXPECT_EQ(piece.feeds, feeds);
             EXPECT_EQ(piece.pairs, pairs);
@@ -296,7 +326,7 @@ TEST(TextTally, CountsBreaksInLongTextsAsByteByByte)
         edges[at] = '\r';
         edges[at + 1] = '\n';
     }
-    EXPECT_EQ(TextTally::pieceOfCp932(edges).pairs, std::int64_t((edges.size() - 17) / 16 + 1));
+    EXPECT_EQ(TextTally::pieceOfBytes(edges).pairs, std::int64_t((edges.size() - 17) / 16 + 1));
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ void TextEditor::trackModification(int shortPosition, int type, int shortLength)
             deletedBefore_.reset();
         // All of it going leaves nothing to count: no need to read it.
         if (position == 0 && length == utf8Length())
-            tally_ = TextTally();
+            tally_ = TextTally(tally_.measure());
         else if (countedDeletion_)
             tally_.deleted(byteAt(position - 1), *countedDeletion_, byteAt(position + length));
         else
@@ -240,7 +240,7 @@ void TextEditor::setBytes(std::string_view bytes)
         piece.clear();
         cp932::appendUtf8(bytes.substr(0, cut), piece);
         // Counted from the bytes at hand rather than by decoding the piece again.
-        countedPiece_ = TextTally::pieceOfCp932(bytes.substr(0, cut));
+        countedPiece_ = TextTally::pieceOfBytes(bytes.substr(0, cut));
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
         countedPiece_.reset();
         bytes.remove_prefix(cut);
@@ -336,7 +336,7 @@ void TextEditor::replaceUtf8(qint64 from, qint64 to, std::string_view text)
 void TextEditor::insertUtf8(qint64 position, std::string_view utf8, std::string_view cp932Bytes)
 {
     if (!utf8.empty())
-        insertCounted(position, utf8, TextTally::pieceOfCp932(cp932Bytes));
+        insertCounted(position, utf8, TextTally::pieceOfBytes(cp932Bytes));
 }
 
 void TextEditor::insertCounted(qint64 position, std::string_view utf8, const TextTally::Piece& piece)
@@ -357,7 +357,7 @@ void TextEditor::deleteCounted(qint64 from, qint64 to, const TextTally::Piece& p
 
 std::int64_t TextEditor::lengthOf(std::string_view cp932Bytes)
 {
-    const TextTally::Piece piece = TextTally::pieceOfCp932(cp932Bytes);
+    const TextTally::Piece piece = TextTally::pieceOfBytes(cp932Bytes);
     return piece.content + 2 * (piece.returns + piece.feeds - piece.pairs);
 }
 

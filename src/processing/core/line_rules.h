@@ -11,14 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/document_format.h"
+
 namespace hemlet {
 
 // A blank is any byte from 0x00 to 0x20; the full-width space 81 40 is not one.
 constexpr bool isBlank(unsigned char b) { return b <= 0x20; }
-
-// The encoding of a line's bytes. It only decides where characters start, for
-// matching at the end of a line; everything else counts bytes either way.
-enum class TextEncoding { Cp932, Utf8 };
 
 // True when the line begins with s; an empty s never counts as present.
 bool beginsWith(std::string_view line, std::string_view s);

@@ -225,7 +225,7 @@ void EditorWindows::putWindowBack(const TakenLines& window, std::string_view cha
         if (window.utf8)
             editor_.deleteCounted(span.from, span.to, pieceOfSpan(window, span.prefix, span.suffix, old));
         else if (!window.mended)
-            editor_.deleteCounted(span.from, span.to, TextTally::pieceOfCp932(old));
+            editor_.deleteCounted(span.from, span.to, TextTally::pieceOfBytes(old));
         else
             editor_.replaceUtf8(span.from, span.to, "");
     }

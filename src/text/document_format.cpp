@@ -1,0 +1,57 @@
+#include "text/document_format.h"
+
+#include "text/encoding_guess.h"
+#include "text/line_breaks.h"
+#include "text/utf8_document.h"
+
+namespace hemlet {
+
+LineBreak detectBreaks(std::string_view bytes)
+{
+    if (bytes.find('\r') != std::string_view::npos)
+        return LineBreak::CrLf;
+    return bytes.find('\n') != std::string_view::npos ? LineBreak::Lf : LineBreak::CrLf;
+}
+
+DocumentFormat detectFormat(std::string_view bytes, std::optional<TextEncoding> forced)
+{
+    DocumentFormat format;
+    format.encoding = forced ? *forced : looksLikeUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    format.byteOrderMark = format.encoding == TextEncoding::Utf8 && bytes.starts_with(kUtf8ByteOrderMark);
+    format.breaks = detectBreaks(bytes);
+    return format;
+}
+
+std::string_view textBytesOf(std::string_view fileBytes, const DocumentFormat& format)
+{
+    return format.byteOrderMark ? fileBytes.substr(kUtf8ByteOrderMark.size()) : fileBytes;
+}
+
+std::optional<cp932::Unencodable> encodeDocument(std::string_view utf8, const DocumentFormat& format, std::string& out)
+{
+    if (format.encoding == TextEncoding::Cp932) {
+        if (const auto failure = cp932::fromUtf8(utf8, out))
+            return failure;
+    } else {
+        out.clear();
+        out.reserve(utf8.size() + kUtf8ByteOrderMark.size());
+        if (format.byteOrderMark)
+            out.append(kUtf8ByteOrderMark);
+        utf8doc::appendBytes(utf8, out);
+    }
+    if (format.breaks == LineBreak::Lf)
+        useLfBreaks(out);
+    else
+        useCrLfBreaks(out);
+    return std::nullopt;
+}
+
+void appendDocumentText(std::string_view textBytes, TextEncoding encoding, std::string& out)
+{
+    if (encoding == TextEncoding::Cp932)
+        cp932::appendUtf8(textBytes, out);
+    else
+        utf8doc::appendEditorText(textBytes, out);
+}
+
+}  // namespace hemlet

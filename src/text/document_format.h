@@ -1,0 +1,59 @@
+// How a document's bytes are written: code page 932 or UTF-8 (with or
+// without a byte-order mark), and CR LF or LF between lines. A file is read
+// in the format it shows, and saved in it unless the person picks another.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/cp932.h"
+
+namespace hemlet {
+
+// The encoding of a text's bytes. Lengths, positions and comparisons are in
+// bytes of it; it decides where characters start.
+enum class TextEncoding { Cp932, Utf8 };
+
+// The line break a save writes between lines.
+enum class LineBreak { CrLf, Lf };
+
+struct DocumentFormat {
+    TextEncoding encoding = TextEncoding::Cp932;
+    bool byteOrderMark = false;  // UTF-8 only: EF BB BF before the text
+    LineBreak breaks = LineBreak::CrLf;
+
+    bool operator==(const DocumentFormat&) const = default;
+};
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes a line break takes in a saved file.
+constexpr int breakBytes(LineBreak breaks) { return breaks == LineBreak::Lf ? 1 : 2; }
+
+// LF when the text has at least one LF and no CR at all; a text with CR LF,
+// a lone CR, breaks of both kinds or none is saved with CR LF.
+LineBreak detectBreaks(std::string_view bytes);
+
+// The format a file's bytes show: UTF-8 when they look like it
+// (text/encoding_guess.h; a byte-order mark followed by valid UTF-8 always
+// does, the mark being a three-byte character), with the mark when they
+// begin with one; otherwise code page 932. A forced encoding is taken as
+// given (UTF-8 still keeps a mark it finds).
+DocumentFormat detectFormat(std::string_view bytes, std::optional<TextEncoding> forced = std::nullopt);
+
+// The bytes of the text itself: without the byte-order mark the format has.
+std::string_view textBytesOf(std::string_view fileBytes, const DocumentFormat& format);
+
+// The editor's UTF-8 as the file's bytes in a format: the mark, the text in
+// the format's encoding, every line break (CR LF, lone CR, lone LF) as the
+// format's. Code page 932 stops at a character it cannot hold and reports
+// it, its index an offset into utf8; out then holds nothing useful.
+std::optional<cp932::Unencodable> encodeDocument(std::string_view utf8, const DocumentFormat& format, std::string& out);
+
+// Appends the editor's UTF-8 for the text bytes of a file (after its mark) in
+// an encoding. Any bytes do: encodeDocument gives them back, their breaks
+// made the format's.
+void appendDocumentText(std::string_view textBytes, TextEncoding encoding, std::string& out);
+
+}  // namespace hemlet
