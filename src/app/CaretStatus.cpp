@@ -16,6 +16,7 @@
 #include "processing/gui/RunCommands.h"
 #include "text/cp932.h"
 #include "text/encoding_guess.h"
+#include "text/utf8_document.h"
 
 namespace hemlet {
 
@@ -48,6 +49,13 @@ void TMainForm::createStatusBar()
         bar->addWidget(label);
         StatusPanels[i] = label;
     }
+    // The format stands at the right end, where it is never pushed out of sight.
+    StatusFormat = named(new QLabel, "StatusFormat");
+    StatusFormat->setAccessibleName(u"文字コードと改行"_s);
+    StatusFormat->setFrameShape(QFrame::Panel);
+    StatusFormat->setFrameShadow(QFrame::Sunken);
+    StatusFormat->setAlignment(Qt::AlignCenter);
+    bar->addPermanentWidget(StatusFormat);
 }
 
 void TMainForm::connectCaretStatus()
@@ -103,14 +111,14 @@ void TMainForm::showTextNotice(const QString& kind, const QString& text, const Q
     StatusPanels[2]->setToolTip(hints.join(u'\n'));
 }
 
-void TMainForm::noteTextEncoding(std::string_view loaded)
+void TMainForm::noteTextEncoding(std::string_view loaded, const DocumentFormat& format)
 {
-    // The text shows as code page 932, so UTF-8 looks garbled; a run would
-    // mix code page 932 bytes into it.
-    const bool utf8 = looksLikeUtf8(loaded);
+    // Read as code page 932 when asked to, UTF-8 looks garbled; a run would
+    // mix code page 932 bytes into it. (A text read as it shows is never so.)
+    const bool utf8 = format.encoding == TextEncoding::Cp932 && looksLikeUtf8(loaded);
     showTextNotice(u"encoding"_s, utf8 ? u"UTF-8"_s : QString(),
                    u"このファイルは UTF-8 で書かれているようです。Shift-JIS として表示しているため、"
-                   u"文字化けして見えます。"_s);
+                   u"文字化けして見えます。ファイル メニューの「UTF-8 で開き直す」で UTF-8 として読み込み直せます。"_s);
     runs_->askBeforeRunningOnUtf8(utf8);
 }
 
@@ -120,16 +128,21 @@ void TMainForm::UpdateStatusBar()
     const long line = MainEdit->lineOfPosition(position);
     const qint64 lineStart = MainEdit->lineStartPosition(line);
 
-    // The column is in code page 932 bytes like every figure of the program, so
-    // the line's head is measured (reading it moves the editor's buffer gap
+    // The column is in the document's bytes like every figure of the program,
+    // so the line's head is measured (reading it moves the editor's buffer gap
     // only when the gap lies inside that head, and then only within it).
-    const std::size_t column = cp932::byteLength(MainEdit->utf8Range(lineStart, position - lineStart)) + 1;
+    const std::string_view head = MainEdit->utf8Range(lineStart, position - lineStart);
+    const DocumentFormat& format = MainEdit->format();
+    const std::size_t column =
+        (format.encoding == TextEncoding::Cp932 ? cp932::byteLength(head) : utf8doc::byteLength(head)) + 1;
 
     // The text's figures come from the tally the editor keeps edit by edit, so
-    // a refresh costs the same in a short text and in a long one.
+    // a refresh costs the same in a short text and in a long one. The total
+    // is what a save writes: a byte-order mark included.
     const TextTally& tally = MainEdit->tally();
+    const std::int64_t mark = format.byteOrderMark ? std::int64_t(kUtf8ByteOrderMark.size()) : 0;
     StatusPanels[0]->setText(u"%1行 %2桁"_s.arg(line + 1).arg(column));
-    StatusPanels[1]->setText(u"全%1行 %2文字"_s.arg(tally.lines()).arg(tally.bytes()));
+    StatusPanels[1]->setText(u"全%1行 %2文字"_s.arg(tally.lines()).arg(tally.bytes() + mark));
     StatusPanels[2]->setText(textNoticeShown_);
     CaretLineNumber = static_cast<std::int32_t>(line + 1);
 }

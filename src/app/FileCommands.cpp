@@ -139,16 +139,13 @@ bool TMainForm::WriteDocument(const QString& path) { return WriteDocument(native
 
 bool TMainForm::WriteDocument(const std::string& native)
 {
-    // A character the file cannot hold would be lost or garbled: nothing is written.
+    // A character the file cannot hold would be lost or garbled: nothing is
+    // written (only code page 932 refuses any).
     std::string bytes;
     if (const auto bad = MainEdit->encodeText(bytes)) {
-        const TextEditor::LineColumn at = MainEdit->lineAndColumn(qint64(bad->index));
-        const char32_t c = bad->codePoint;
         ui_.messageBox(this,
-                       {u"%1行目の%2文字目にある文字「%3」(%4) は、シフトJISのファイルに書き込めません。\n\n"
-                        u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s.arg(at.line + 1)
-                            .arg(at.column + 1)
-                            .arg(QString::fromUcs4(&c, 1), QString::fromStdString(cp932::describeCodePoint(c))),
+                       {characterAt(*bad) + u"シフトJISのファイルに書き込めません。\n\n"
+                                            u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s,
                         u"保存できない文字"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
         return false;
     }
@@ -201,21 +198,23 @@ void TMainForm::ActionNewExecute(QObject*)
 {
     if (!QuerySaveChanges())
         return;
-    MainEdit->setBytes({});
+    // A text typed from scratch is code page 932 with CR LF.
+    MainEdit->setBytes({}, DocumentFormat());
     noteLongLines(0);
     setModified(false);
     showDocumentPath({});
-    noteTextEncoding({});
+    noteTextEncoding({}, MainEdit->format());
+    documentFormatChanged();
 }
 
 void TMainForm::LoadDocument(const QString& path) { LoadDocument(nativePath(path)); }
 
-void TMainForm::LoadDocument(const std::string& native)
+void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncoding> encoding)
 {
     // A file too large for the editing area is refused before it is read,
     // and the text stays as it was: a cut-off load would be lost on saving.
-    // Its breaks count 2 bytes each, as it would be saved: a file within the
-    // limit by its size may pass it that way, which only a count can tell.
+    // Its breaks count as it would be saved: a file within the limit by its
+    // size may pass it that way, which only a count can tell.
     const std::int64_t limit = MainEdit->lengthLimit();
     const std::optional<std::uint64_t> size = files::sizeOf(native);
     if (size && *size > std::uint64_t(limit)) {
@@ -225,16 +224,19 @@ void TMainForm::LoadDocument(const std::string& native)
     std::optional<std::string> bytes = files::readWhole(native);
     if (!bytes)
         throw HemletError(u"ファイル %1 は開けません"_s.arg(shownPath(native)));
+    // Read as the file shows it is written, unless the person says how.
+    const DocumentFormat format = detectFormat(*bytes, encoding);
+    const std::string_view text = textBytesOf(*bytes, format);
     if (std::int64_t(bytes->size()) > limit ||
-        (std::int64_t(bytes->size()) > limit / 2 && TextEditor::lengthOf(*bytes) > limit)) {
+        (std::int64_t(bytes->size()) > limit / 2 && TextEditor::lengthOf(text, format.breaks) > limit)) {
         refuseTooLarge(shownPath(native));
         return;
     }
     // A line too long to lay out would take the machine's memory on display
     // (each byte is at most 4 of UTF-8: only a long line is measured).
-    const std::size_t longest = longestLine(*bytes);
+    const std::size_t longest = longestLine(text);
     if (const std::int64_t line = std::int64_t(longest) * 4 > MainEdit->lineLimit()
-                                      ? TextEditor::lineOverLimit(*bytes, MainEdit->lineLimit())
+                                      ? TextEditor::lineOverLimit(text, MainEdit->lineLimit(), format.encoding)
                                       : 0) {
         ui_.messageBox(this, {u"ファイル %1 には長すぎる行（UTF-8 で %2 バイト）があり、"
                               u"表示に必要なメモリーが足りないため開けません。"_s.arg(shownPath(native))
@@ -242,13 +244,15 @@ void TMainForm::LoadDocument(const std::string& native)
                               u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
         return;
     }
-    MainEdit->setBytes(*bytes);
+    MainEdit->setBytes(text, format);
     noteLongLines(longest);
     showDocumentPath(native);
-    noteTextEncoding(*bytes);
+    noteTextEncoding(*bytes, format);
+    documentFormatChanged();
     UpdateStatusBar();
     setModified(false);
     BakcupEdit = std::move(*bytes);
+    backupFormat_ = format;
 }
 
 void TMainForm::refuseTooLarge(const QString& path)
@@ -322,8 +326,12 @@ void TMainForm::ActionKyusaiExecute(QObject*)
                               u"オリジナルファイルの復活"_s, BoxIcon::Question, BoxButtons::YesNo, Answer::Yes}) !=
         Answer::Yes)
         return;
-    // The loaded bytes exactly, with nothing to undo.
-    MainEdit->setBytes(BakcupEdit);
+    // The loaded bytes exactly, with nothing to undo, read as they were loaded.
+    const bool encodingBack = MainEdit->format().encoding != backupFormat_.encoding;
+    MainEdit->setBytes(textBytesOf(BakcupEdit, backupFormat_), backupFormat_);
+    if (encodingBack)
+        noteTextEncoding(BakcupEdit, backupFormat_);
+    documentFormatChanged();
     setModified(true);
     // The editor shows the text and its change events run before the question.
     QCoreApplication::processEvents();

@@ -247,6 +247,25 @@ void TMainForm::createActions()
     // The page commands show which page is shown, as radio items and pressed buttons.
     ActionCheckAdd->setCheckable(true);
     ActionCheckDel->setCheckable(true);
+
+    // The document's format; the reopen command's caption names the other
+    // encoding (documentFormatChanged), the others show the format as marks.
+    ActionReopen = addCommand("ActionReopen", u"UTF-8 で開き直す(&R)"_s, u"ファイルを UTF-8 として読み込み直します。"_s,
+                              -1, {}, &TMainForm::ActionReopenExecute);
+    ActionCodeShiftJis = addCommand("ActionCodeShiftJis", u"Shift_JIS(&J)"_s,
+                                    u"次の保存から Shift_JIS（コードページ932）で書き込みます。"_s, -1, {},
+                                    &TMainForm::ActionFormatExecute);
+    ActionCodeUtf8 = addCommand("ActionCodeUtf8", u"UTF-8(&U)"_s, u"次の保存から UTF-8 で書き込みます。"_s, -1, {},
+                                &TMainForm::ActionFormatExecute);
+    ActionCodeUtf8Bom = addCommand("ActionCodeUtf8Bom", u"UTF-8 (BOM付き)(&M)"_s,
+                                   u"次の保存から、先頭に BOM を付けた UTF-8 で書き込みます。"_s, -1, {},
+                                   &TMainForm::ActionFormatExecute);
+    ActionBreakCrLf = addCommand("ActionBreakCrLf", u"CR+LF(&C)"_s, u"次の保存から、改行を CR+LF で書き込みます。"_s,
+                                 -1, {}, &TMainForm::ActionFormatExecute);
+    ActionBreakLf = addCommand("ActionBreakLf", u"LF(&L)"_s, u"次の保存から、改行を LF で書き込みます。"_s, -1, {},
+                               &TMainForm::ActionFormatExecute);
+    for (QAction* format : {ActionCodeShiftJis, ActionCodeUtf8, ActionCodeUtf8Bom, ActionBreakCrLf, ActionBreakLf})
+        format->setCheckable(true);
 }
 
 void TMainForm::createMenus()
@@ -260,6 +279,24 @@ void TMainForm::createMenus()
     file->addAction(itemFollowing(file, "FileSave", ActionSave));
     file->addAction(itemFollowing(file, "FileSaveAs", ActionSaveAs));
     file->addAction(itemFollowing(file, "FileBack", ActionKyusai));
+    file->addSeparator();
+    file->addAction(itemFollowing(file, "FileReopen", ActionReopen));
+    // The encoding and the line break the next save writes, each a submenu of radio items.
+    const auto formatMenu = [file](const char* name, const QString& title, std::initializer_list<QAction*> commands,
+                                   std::initializer_list<const char*> names) {
+        auto* menu = named(file->addMenu(title), name);
+        menu->menuAction()->setObjectName(QLatin1String(name));
+        auto* radioItems = new QActionGroup(menu);
+        auto itemName = names.begin();
+        for (QAction* command : commands) {
+            auto* item = itemFollowing(menu, *itemName++, command);
+            radioItems->addAction(item);
+            menu->addAction(item);
+        }
+    };
+    formatMenu("FileCode", u"保存する文字コード(&E)"_s, {ActionCodeShiftJis, ActionCodeUtf8, ActionCodeUtf8Bom},
+               {"FileCodeShiftJis", "FileCodeUtf8", "FileCodeUtf8Bom"});
+    formatMenu("FileBreak", u"保存する改行(&K)"_s, {ActionBreakCrLf, ActionBreakLf}, {"FileBreakCrLf", "FileBreakLf"});
     file->addSeparator();
     file->addAction(itemFollowing(file, "FileExport", ActionThrowEditor));
     file->addSeparator();

@@ -8,12 +8,15 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/gui/Ui.h"
 #include "settings/gui/SettingPages.h"
+#include "text/cp932.h"
+#include "text/document_format.h"
 
 class QAction;
 class QLabel;
@@ -94,12 +97,22 @@ public:
     QAction* ActionThrowEditor = nullptr;
     QAction* ActionVersionDialog = nullptr;
     QAction* ActionOpenHelp = nullptr;
+    // The document's format (FormatCommands.cpp): the file read again in the
+    // other encoding, and the encoding and break the next save writes.
+    QAction* ActionReopen = nullptr;
+    QAction* ActionCodeShiftJis = nullptr;
+    QAction* ActionCodeUtf8 = nullptr;
+    QAction* ActionCodeUtf8Bom = nullptr;
+    QAction* ActionBreakCrLf = nullptr;
+    QAction* ActionBreakLf = nullptr;
 
     // ---- Menus, tool bar, status bar ---------------------------------------
     QMenuBar* MainMenu = nullptr;
     QMenu* PopupMenu = nullptr;
     QToolBar* ToolBar = nullptr;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
+    // Always shown at the bar's right end: the document's encoding and line break.
+    QLabel* StatusFormat = nullptr;
 
     // ---- Start-up and closing (MainUnit.cpp) -------------------------------
     void FormCreate(QObject* Sender);
@@ -121,8 +134,10 @@ public:
     void WMDropFiles(const std::string& path);
     void WMDropFiles(const QString& path);
     // Load sequence: the file's bytes into the editor, the name field, the
-    // status bar, the modified flag cleared, the backup taken.
-    void LoadDocument(const std::string& path);
+    // status bar, the modified flag cleared, the backup taken. The file is
+    // read in the format it shows (text/document_format.h), or in the
+    // encoding given.
+    void LoadDocument(const std::string& path, std::optional<TextEncoding> encoding = std::nullopt);
     void LoadDocument(const QString& path);
     // The six filters of the open and save dialogs, in the dialogs' form.
     static QStringList documentFilters();
@@ -132,9 +147,10 @@ public:
     // hint as the panel's tool tip; an empty text takes the notice of that kind
     // away. Notices of different kinds show side by side.
     void showTextNotice(const QString& kind, const QString& text, const QString& hint = QString());
-    // After a load (or New): a text that looks like UTF-8 says so in the
-    // status bar, and its first run asks before it starts.
-    void noteTextEncoding(std::string_view loaded);
+    // After a load (or New): a text that looks like UTF-8 but is read as
+    // code page 932 says so in the status bar, and its first run asks before
+    // it starts.
+    void noteTextEncoding(std::string_view loaded, const DocumentFormat& format);
     void UpdateStatusBar();
     void MainEditSelectionChange(QObject* Sender);
     void ActionEditCutExecute(QObject* Sender);
@@ -142,6 +158,12 @@ public:
     void ActionEditPasteExecute(QObject* Sender);
     void ActionEditSelectAllExecute(QObject* Sender);
     void ActionEditUndoExecute(QObject* Sender);
+
+    // ---- The document's format (FormatCommands.cpp) ------------------------
+    // Reads the file again in the other encoding, after the save question.
+    void ActionReopenExecute(QObject* Sender);
+    // The format command Sender names becomes what the next save writes.
+    void ActionFormatExecute(QObject* Sender);
 
     // ---- Setting pages (settings/gui/SettingCommands) ----------------------
     void ActionSetCtrlViewExecute(QObject* Sender);
@@ -198,6 +220,19 @@ private:
     void showDocumentPath(const std::string& native);
     // Says a file passes the editing area's length limit (nothing was loaded).
     void refuseTooLarge(const QString& path);
+    // The format the backup was loaded in.
+    DocumentFormat backupFormat_;
+
+    // The document's format (FormatCommands.cpp).
+    // Shows the format wherever it shows: the status bar, the format
+    // commands' marks, the reopen command's caption, the byte counters.
+    void documentFormatChanged();
+    // Takes the format for the text, converting what code page 932 reads
+    // otherwise; false, after saying which character, when code page 932
+    // cannot hold one.
+    bool convertDocument(const DocumentFormat& format);
+    // "3行目の5文字目にある文字「😀」(U+1F600) は、": where the boxes name a character.
+    QString characterAt(const cp932::Unencodable& bad) const;
 
     // Caret status (CaretStatus.cpp).
     void createStatusBar();

@@ -27,18 +27,23 @@ std::string_view textBytesOf(std::string_view fileBytes, const DocumentFormat& f
     return format.byteOrderMark ? fileBytes.substr(kUtf8ByteOrderMark.size()) : fileBytes;
 }
 
+std::optional<cp932::Unencodable> encodeDocumentText(std::string_view utf8, TextEncoding encoding, std::string& out)
+{
+    if (encoding == TextEncoding::Cp932)
+        return cp932::fromUtf8(utf8, out);
+    out.clear();
+    // Room for a byte-order mark, which then goes in front without a new buffer.
+    out.reserve(utf8.size() + kUtf8ByteOrderMark.size());
+    utf8doc::appendBytes(utf8, out);
+    return std::nullopt;
+}
+
 std::optional<cp932::Unencodable> encodeDocument(std::string_view utf8, const DocumentFormat& format, std::string& out)
 {
-    if (format.encoding == TextEncoding::Cp932) {
-        if (const auto failure = cp932::fromUtf8(utf8, out))
-            return failure;
-    } else {
-        out.clear();
-        out.reserve(utf8.size() + kUtf8ByteOrderMark.size());
-        if (format.byteOrderMark)
-            out.append(kUtf8ByteOrderMark);
-        utf8doc::appendBytes(utf8, out);
-    }
+    if (const auto failure = encodeDocumentText(utf8, format.encoding, out))
+        return failure;
+    if (format.byteOrderMark)
+        out.insert(0, kUtf8ByteOrderMark);
     if (format.breaks == LineBreak::Lf)
         useLfBreaks(out);
     else

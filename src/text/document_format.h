@@ -51,6 +51,10 @@ std::string_view textBytesOf(std::string_view fileBytes, const DocumentFormat& f
 // it, its index an offset into utf8; out then holds nothing useful.
 std::optional<cp932::Unencodable> encodeDocument(std::string_view utf8, const DocumentFormat& format, std::string& out);
 
+// The editor's UTF-8 as text bytes in an encoding, its breaks as they stand
+// (what appendDocumentText reads back); code page 932 stops as encodeDocument does.
+std::optional<cp932::Unencodable> encodeDocumentText(std::string_view utf8, TextEncoding encoding, std::string& out);
+
 // Appends the editor's UTF-8 for the text bytes of a file (after its mark) in
 // an encoding. Any bytes do: encodeDocument gives them back, their breaks
 // made the format's.

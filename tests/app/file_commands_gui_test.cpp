@@ -688,9 +688,11 @@ TEST_F(FileCommands, FilesComeBackByteForByte)
         {"NUL bytes", std::string("a\0b\r\n\0\0\r\n\0", 9), std::string("a\0b\r\n\0\0\r\n\0", 9)},
         {"a line of 100 KB", longLine + "\r\n" + longLine, longLine + "\r\n" + longLine},
         {"no final break", "last", "last"},
-        {"LF alone becomes CR LF", "one\ntwo\n", "one\r\ntwo\r\n"},
+        {"an LF file stays LF", "one\ntwo\n", "one\ntwo\n"},
         {"CR alone becomes CR LF", "one\rtwo\r\r\n", "one\r\ntwo\r\n\r\n"},
-        {"a lead byte before LF", "\x82\nx", "\x82\r\nx"},
+        {"LF beside CR LF becomes CR LF", "one\ntwo\r\n", "one\r\ntwo\r\n"},
+        {"a lead byte before LF", "\x82\nx", "\x82\nx"},
+        {"a lead byte before a mixed LF", "\x82\nx\r\n", "\x82\r\nx\r\n"},
         {"breaks at both ends", "\nmiddle\r", "\r\nmiddle\r\n"},
     };
     for (const auto& c : cases) {

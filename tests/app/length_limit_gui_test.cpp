@@ -37,9 +37,10 @@ TEST_F(LengthLimit, AFileThatWouldPassTheLimitIsRefusedBeforeLoading)
     } cases[] = {
         {"exactly the limit loads", "\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\xa0\r\naa", false},
         {"one byte more is refused", std::string(21, 'a'), true},
-        {"lone line feeds count 2 as saved", "aaaaaaaaaaaa\n\n\n\n\n", true},
+        {"mixed breaks count 2 as saved", "aaaaaaaaaaaa\r\n\n\n\n\n", true},
         {"a lone carriage return counts 2", std::string(19, 'a') + "\r", true},
-        {"lone breaks within it load", "aaaaaaaaaaaaaa\n\n\n", false},
+        {"mixed breaks within it load", "aaaaaaaaaaaa\r\n\n\n\n", false},
+        {"an LF file's breaks count 1 as saved", "aaaaaaaaaaaaaaaa\n\n\n\n", false},
     };
     auto& f = makeForm();
     f.MainEdit->setLengthLimit(20);

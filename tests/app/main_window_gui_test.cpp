@@ -203,6 +203,21 @@ TEST_F(MainWindow, TheCommandTableInOrder)
          true,
          {}},
         {"ActionOpenHelp", u"ヘルプ(&H)"_s, u"説明書を開きます。"_s, true, QKeySequence(Qt::Key_F1)},
+        // The document's format.
+        {"ActionReopen", u"UTF-8 で開き直す(&R)"_s, u"ファイルを UTF-8 として読み込み直します。"_s, false, {}},
+        {"ActionCodeShiftJis",
+         u"Shift_JIS(&J)"_s,
+         u"次の保存から Shift_JIS（コードページ932）で書き込みます。"_s,
+         false,
+         {}},
+        {"ActionCodeUtf8", u"UTF-8(&U)"_s, u"次の保存から UTF-8 で書き込みます。"_s, false, {}},
+        {"ActionCodeUtf8Bom",
+         u"UTF-8 (BOM付き)(&M)"_s,
+         u"次の保存から、先頭に BOM を付けた UTF-8 で書き込みます。"_s,
+         false,
+         {}},
+        {"ActionBreakCrLf", u"CR+LF(&C)"_s, u"次の保存から、改行を CR+LF で書き込みます。"_s, false, {}},
+        {"ActionBreakLf", u"LF(&L)"_s, u"次の保存から、改行を LF で書き込みます。"_s, false, {}},
     };
     const auto actions = f.actions();
     ASSERT_EQ(actions.size(), qsizetype(std::size(rows)));
@@ -221,7 +236,15 @@ TEST_F(MainWindow, TheCommandTableInOrder)
     const auto menus = f.MainMenu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(menus.size(), 4);
     EXPECT_EQ(itemsOf(menus[0]), (QStringList{u"FileNew"_s, u"FileOpen"_s, u"FileSave"_s, u"FileSaveAs"_s,
-                                              u"FileBack"_s, u"-"_s, u"FileExport"_s, u"-"_s, u"FileQuit"_s}));
+                                              u"FileBack"_s, u"-"_s, u"FileReopen"_s, u"FileCode"_s, u"FileBreak"_s,
+                                              u"-"_s, u"FileExport"_s, u"-"_s, u"FileQuit"_s}));
+    const auto* code = menus[0]->findChild<QMenu*>(u"FileCode"_s);
+    const auto* breaks = menus[0]->findChild<QMenu*>(u"FileBreak"_s);
+    ASSERT_TRUE(code && breaks);
+    EXPECT_EQ(code->title(), u"保存する文字コード(&E)"_s);
+    EXPECT_EQ(itemsOf(code), (QStringList{u"FileCodeShiftJis"_s, u"FileCodeUtf8"_s, u"FileCodeUtf8Bom"_s}));
+    EXPECT_EQ(breaks->title(), u"保存する改行(&K)"_s);
+    EXPECT_EQ(itemsOf(breaks), (QStringList{u"FileBreakCrLf"_s, u"FileBreakLf"_s}));
     EXPECT_EQ(itemsOf(menus[1]), (QStringList{u"EditUndo"_s, u"-"_s, u"EditCut"_s, u"EditCopy"_s, u"EditPaste"_s,
                                               u"-"_s, u"EditSelectall"_s}));
     EXPECT_EQ(itemsOf(menus[2]), (QStringList{u"WorkAdd"_s, u"WorkDel"_s, u"-"_s, u"WorkDoAdd"_s, u"WorkDoDel"_s}));

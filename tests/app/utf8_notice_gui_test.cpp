@@ -1,9 +1,11 @@
-// A text that looks like UTF-8: the status bar says so, and the first run on it
-// asks before the confirmation whether to go on. The text itself is loaded and
-// saved byte for byte like any other.
+// A text that looks like UTF-8 opens as UTF-8; read as code page 932 when the
+// person asks for it, the status bar says that it looks like UTF-8, and the
+// first run on it asks before the confirmation whether to go on. The text
+// itself is loaded and saved byte for byte like any other.
 #include <QLabel>
 #include <QRadioButton>
 
+#include "common/gui/NativePaths.h"
 #include "processing/run_fixture.h"
 
 using namespace hemlet;
@@ -20,7 +22,7 @@ const std::string kCp932 = "\x93\xfa\x96\x7b\x8c\xea\r\n";
 
 const QString kHint =
     u"このファイルは UTF-8 で書かれているようです。Shift-JIS として表示しているため、"
-    u"文字化けして見えます。"_s;
+    u"文字化けして見えます。ファイル メニューの「UTF-8 で開き直す」で UTF-8 として読み込み直せます。"_s;
 
 const BoxRequest kAdditionQuestion{
     u"このファイルは UTF-8 で書かれているようです。\n"
@@ -45,9 +47,18 @@ void expectBox(const RecordedBox& box, const BoxRequest& want)
 
 }  // namespace
 
-using Utf8Notice = RunTest;
+class Utf8Notice : public RunTest {
+protected:
+    // The window with the bytes loaded, then read again as Shift_JIS.
+    TMainForm& openAsShiftJis(const std::string& bytes)
+    {
+        auto& f = open(bytes);
+        f.ActionReopen->trigger();
+        return f;
+    }
+};
 
-TEST_F(Utf8Notice, TheThirdPanelNamesUtf8WhileSuchATextIsLoaded)
+TEST_F(Utf8Notice, TheThirdPanelNamesUtf8WhileSuchATextIsReadAsShiftJis)
 {
     const QString utf8File = tempPath(u"utf8.txt"_s);
     const QString cp932File = tempPath(u"sjis.txt"_s);
@@ -55,6 +66,11 @@ TEST_F(Utf8Notice, TheThirdPanelNamesUtf8WhileSuchATextIsLoaded)
     writeBytes(cp932File, kCp932);
     auto& f = makeForm(utf8File);
     QLabel* panel = f.StatusPanels[2];
+    // Read as it shows it is written: nothing to say.
+    EXPECT_EQ(panel->text(), QString());
+    EXPECT_EQ(f.StatusFormat->text(), u"UTF-8 · CRLF"_s);
+    f.ActionReopen->trigger();
+    EXPECT_EQ(f.StatusFormat->text(), u"Shift_JIS · CRLF"_s);
     EXPECT_EQ(panel->text(), u"UTF-8"_s);
     EXPECT_EQ(panel->toolTip(), kHint);
 
@@ -69,6 +85,8 @@ TEST_F(Utf8Notice, TheThirdPanelNamesUtf8WhileSuchATextIsLoaded)
     EXPECT_EQ(panel->text(), QString());
     EXPECT_EQ(panel->toolTip(), QString());
     f.LoadDocument(utf8File);
+    EXPECT_EQ(panel->text(), QString());
+    f.LoadDocument(nativePath(utf8File), TextEncoding::Cp932);
     EXPECT_EQ(panel->text(), u"UTF-8"_s);
     f.ActionNewExecute(nullptr);
     EXPECT_EQ(panel->text(), QString());
@@ -76,7 +94,7 @@ TEST_F(Utf8Notice, TheThirdPanelNamesUtf8WhileSuchATextIsLoaded)
 
 TEST_F(Utf8Notice, TheTextIsLoadedAndSavedByteForByte)
 {
-    auto& f = open(kUtf8);
+    auto& f = openAsShiftJis(kUtf8);
     EXPECT_EQ(text(), kUtf8);
     const QString copy = tempPath(u"copy.txt"_s);
     ASSERT_TRUE(f.WriteDocument(copy));
@@ -86,7 +104,7 @@ TEST_F(Utf8Notice, TheTextIsLoadedAndSavedByteForByte)
 
 TEST_F(Utf8Notice, TheFirstRunAsksBeforeItsConfirmationAndNoStopsIt)
 {
-    auto& f = open(kUtf8);
+    auto& f = openAsShiftJis(kUtf8);
     setAddition(u"#"_s, {});
 
     // No (the default) stops the run before its confirmation, and the next run asks again.
@@ -116,7 +134,7 @@ TEST_F(Utf8Notice, TheFirstRunAsksBeforeItsConfirmationAndNoStopsIt)
 
 TEST_F(Utf8Notice, TheDeletionAsksInItsOwnWordsAndALoadAsksAgain)
 {
-    auto& f = open(kUtf8);
+    auto& f = openAsShiftJis(kUtf8);
     f.ActionCheckDel->trigger();
     f.cbDelEmptyLine->setChecked(true);
     ui.answer(Answer::Yes);
@@ -132,7 +150,7 @@ TEST_F(Utf8Notice, TheDeletionAsksInItsOwnWordsAndALoadAsksAgain)
     ASSERT_EQ(ui.boxes().size(), 1u);
     EXPECT_EQ(ui.boxes()[0].request.title, u"実行確認"_s);
     ui.clearRecords();
-    f.LoadDocument(tempPath(u"text.txt"_s));
+    f.LoadDocument(nativePath(tempPath(u"text.txt"_s)), TextEncoding::Cp932);
     f.ActionDoDelsExecute(nullptr);
     ASSERT_EQ(ui.boxes().size(), 1u);
     expectBox(ui.boxes()[0], kDeletionQuestion);
@@ -140,7 +158,8 @@ TEST_F(Utf8Notice, TheDeletionAsksInItsOwnWordsAndALoadAsksAgain)
 
 TEST_F(Utf8Notice, ACodePage932TextOrAnEmptyOneIsNotAskedAbout)
 {
-    for (const std::string& bytes : {kCp932, std::string(), std::string("plain ASCII\r\n")}) {
+    // Nor is a UTF-8 text read as UTF-8.
+    for (const std::string& bytes : {kCp932, std::string(), std::string("plain ASCII\r\n"), kUtf8}) {
         SCOPED_TRACE(bytes);
         auto& f = open(bytes);
         setAddition(u"#"_s, {});

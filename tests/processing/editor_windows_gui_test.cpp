@@ -151,29 +151,37 @@ TEST(EditorWindows, CanSkipCodecOnlyWhereTheBytesComeOutTheSame)
 {
     // "あ", "表" and a lone lead byte 82 (U+10FE82) in UTF-8.
     const std::string kana = "\xe3\x81\x82", hyo = "\xe8\xa1\xa8", lone = "\xf4\x8f\xba\x82";
+    constexpr auto kCp932 = TextEncoding::Cp932, kUtf8 = TextEncoding::Utf8;
     const struct {
         const char* name;
         Utf8Use use;
+        TextEncoding encoding;
         bool decodedOnly;
         std::string utf8;
         bool skips;
     } cases[] = {
-        {"any window, CR LF and LF", Utf8Use::AnyWindow, true, "a\r\n" + kana + "\nb", true},
-        {"rules that need code page 932", Utf8Use::Never, true, "a\r\n", false},
-        {"a look-alike typed in", Utf8Use::AnyWindow, false, "a\r\n", false},
-        {"a lone CR ends a line", Utf8Use::AnyWindow, true, "a\rb\r\n", false},
-        {"a CR at the window's end", Utf8Use::AnyWindow, true, "a\r", false},
-        {"no broken byte", Utf8Use::WithoutBrokenBytes, true, hyo + "\r\n", true},
-        {"a line ending with a lone lead byte", Utf8Use::WithoutBrokenBytes, true, "a" + lone + "\r\n", false},
-        {"a broken byte where any window goes", Utf8Use::AnyWindow, true, "a" + lone + "\r\n", true},
-        {"an empty window", Utf8Use::AnyWindow, true, "", true},
+        {"any window, CR LF and LF", Utf8Use::AnyWindow, kCp932, true, "a\r\n" + kana + "\nb", true},
+        {"rules that need code page 932", Utf8Use::Never, kCp932, true, "a\r\n", false},
+        {"a look-alike typed in", Utf8Use::AnyWindow, kCp932, false, "a\r\n", false},
+        {"a lone CR ends a line", Utf8Use::AnyWindow, kCp932, true, "a\rb\r\n", false},
+        {"a CR at the window's end", Utf8Use::AnyWindow, kCp932, true, "a\r", false},
+        {"no broken byte", Utf8Use::WithoutBrokenBytes, kCp932, true, hyo + "\r\n", true},
+        {"a line ending with a lone lead byte", Utf8Use::WithoutBrokenBytes, kCp932, true, "a" + lone + "\r\n", false},
+        {"a broken byte where any window goes", Utf8Use::AnyWindow, kCp932, true, "a" + lone + "\r\n", true},
+        {"an empty window", Utf8Use::AnyWindow, kCp932, true, "", true},
+        // A UTF-8 document: the window is its own bytes unless a code point stands for a byte.
+        {"UTF-8: characters, CR LF and LF", Utf8Use::AnyWindow, kUtf8, false, "a\r\n" + kana + "\nb", true},
+        {"UTF-8: a byte of no character", Utf8Use::AnyWindow, kUtf8, false, "a" + lone + "\r\n", false},
+        {"UTF-8: a lone CR ends a line", Utf8Use::AnyWindow, kUtf8, false, "a\rb\n", false},
+        {"UTF-8: rules that cut characters", Utf8Use::Never, kUtf8, false, "a\r\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TextTally::Piece count;
-        EXPECT_EQ(canSkipCodec(c.use, c.decodedOnly, c.utf8, count), c.skips);
+        EXPECT_EQ(canSkipCodec(c.use, c.encoding, c.decodedOnly, c.utf8, count), c.skips);
         if (c.skips) {
-            const TextTally::Piece want = TextTally::pieceOfDecoded(c.utf8);
+            const TextTally::Piece want =
+                c.encoding == kCp932 ? TextTally::pieceOfDecoded(c.utf8) : TextTally::pieceOfBytes(c.utf8);
             EXPECT_EQ(count.content, want.content);
             EXPECT_EQ(count.feeds, want.feeds);
             EXPECT_EQ(count.pairs, want.pairs);

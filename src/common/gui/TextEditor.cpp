@@ -12,6 +12,8 @@
 
 #include "common/gui/TextEditorAccessible.h"
 #include "text/line_breaks.h"
+#include "text/utf8.h"
+#include "text/utf8_document.h"
 
 namespace hemlet {
 
@@ -40,10 +42,25 @@ constexpr int kWindowKeys[] = {
 // A code point's UTF-8, for the editor's representations.
 QByteArray utf8Of(char32_t c) { return QString::fromUcs4(&c, 1).toUtf8(); }
 
-// Where a piece of code page 932 bytes without a line feed may end, near its
-// end: a text without breaks would otherwise go in as one UTF-8 copy of itself.
-// A lead byte left open goes to the next piece, with the byte it may pair with.
-std::size_t pieceEnd(std::string_view bytes) { return bytes.size() - (cp932::decodingEndsOpen(bytes) ? 1 : 0); }
+// Where a piece of document bytes without a line feed may end, near `size`:
+// a text without breaks would otherwise go in as one UTF-8 copy of itself. A
+// code page 932 lead byte left open goes to the next piece, with the byte it
+// may pair with; UTF-8 is cut where a sequence starts (one of four bytes does).
+std::size_t pieceEnd(std::string_view bytes, std::size_t size, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Cp932)
+        return size - (cp932::decodingEndsOpen(bytes.substr(0, size)) ? 1 : 0);
+    std::size_t cut = size;
+    while (cut + 3 > size && !utf8::isCharBoundary(bytes, cut))
+        --cut;
+    return cut;
+}
+
+// The editor's own line break for typing and pasting in a format.
+QsciScintilla::EolMode eolModeOf(const DocumentFormat& format)
+{
+    return format.breaks == LineBreak::Lf ? QsciScintilla::EolUnix : QsciScintilla::EolWindows;
+}
 
 // QScintilla hands a font's family to the editing core as Latin-1 text, so a
 // Japanese family name arrives garbled and the core measures with one font while
@@ -188,8 +205,8 @@ void TextEditor::checkInsertion(qint64 position, qint64 length)
     if (countedPiece_)
         return;
     // The text to come is not given here, only its UTF-8 length, which is never
-    // less than its code page 932 bytes (the editor makes pasted and typed
-    // breaks CR LF): near the limit, text that would just fit may be refused.
+    // less than its document bytes (the editor makes pasted and typed breaks
+    // the document's): near the limit, text that would just fit may be refused.
     if (fitsLimit(length))
         return;
     // Typing or pasting over a selection deleted it first: what goes in
@@ -215,6 +232,38 @@ void TextEditor::inputMethodEvent(QInputMethodEvent* event)
     }
 }
 
+void TextEditor::setFormat(const DocumentFormat& format)
+{
+    format_ = format;
+    setEolMode(eolModeOf(format));
+    recount();
+}
+
+void TextEditor::recount()
+{
+    settleInsertion();
+    const std::string_view text = utf8();
+    TextTally tally(TextTally::measureOf(format_));
+    if (format_.encoding == TextEncoding::Cp932) {
+        std::optional<cp932::Unencodable> unencodable;
+        tally.inserted(TextTally::kNoByte, TextTally::pieceOfUtf8(text, &unencodable), TextTally::kNoByte);
+        mayHoldUnencodable_ = unencodable.has_value();
+        otherForms_ = mayHoldUnencodable_ || !cp932::isDecodedForm(text);
+    } else {
+        tally.inserted(TextTally::kNoByte, text, TextTally::kNoByte);
+    }
+    tally_ = tally;
+}
+
+void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format)
+{
+    format_ = format;
+    setEolMode(eolModeOf(format));
+    // Counted from here on in the format: the text going first leaves nothing to count.
+    tally_ = TextTally(TextTally::measureOf(format));
+    setBytes(bytes);
+}
+
 void TextEditor::setBytes(std::string_view bytes)
 {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
@@ -224,9 +273,11 @@ void TextEditor::setBytes(std::string_view bytes)
     // Pieces end after a line feed, which is never part of a character's bytes,
     // so they decode as the whole text would.
     constexpr std::size_t kPiece = std::size_t(4) << 20;
+    const TextEncoding encoding = format_.encoding;
     // A little room beyond the text lets a run that adds to its lines grow it
     // in place: growing later copies the whole buffer into a new one.
-    const std::size_t length = cp932::utf8Length(bytes);
+    const std::size_t length =
+        encoding == TextEncoding::Cp932 ? cp932::utf8Length(bytes) : utf8doc::editorLength(bytes);
     reserveUtf8(length + length / 32);
     mayHoldUnencodable_ = false;
     otherForms_ = false;
@@ -235,10 +286,10 @@ void TextEditor::setBytes(std::string_view bytes)
         std::size_t cut = bytes.size();
         if (cut > kPiece) {
             const std::size_t feed = bytes.rfind('\n', kPiece - 1);
-            cut = feed == std::string_view::npos ? pieceEnd(bytes.substr(0, kPiece)) : feed + 1;
+            cut = feed == std::string_view::npos ? pieceEnd(bytes, kPiece, encoding) : feed + 1;
         }
         piece.clear();
-        cp932::appendUtf8(bytes.substr(0, cut), piece);
+        appendDocumentText(bytes.substr(0, cut), encoding, piece);
         // Counted from the bytes at hand rather than by decoding the piece again.
         countedPiece_ = TextTally::pieceOfBytes(bytes.substr(0, cut));
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
@@ -255,9 +306,7 @@ std::optional<cp932::Unencodable> TextEditor::encodeText(std::string& out) const
 {
     // Encoded straight from the editor's buffer, so a reported index is an
     // editor position; the line breaks are mended in the result afterwards.
-    const auto failure = cp932::fromUtf8(utf8(), out);
-    useCrLfBreaks(out);
-    return failure;
+    return encodeDocument(utf8(), format_, out);
 }
 
 TextEditor::LineColumn TextEditor::lineAndColumn(qint64 position) const
@@ -308,7 +357,7 @@ void TextEditor::putCaretOnLine(long index)
 std::optional<cp932::Unencodable> TextEditor::unencodableIn(qint64 from, qint64 to)
 {
     settleInsertion();
-    if (!mayHoldUnencodable_ || to <= from)
+    if (format_.encoding == TextEncoding::Utf8 || !mayHoldUnencodable_ || to <= from)
         return std::nullopt;
     std::optional<cp932::Unencodable> first;
     cp932::byteLength(utf8Range(from, to - from), &first);
@@ -333,10 +382,10 @@ void TextEditor::replaceUtf8(qint64 from, qint64 to, std::string_view text)
     SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.data());
 }
 
-void TextEditor::insertUtf8(qint64 position, std::string_view utf8, std::string_view cp932Bytes)
+void TextEditor::insertUtf8(qint64 position, std::string_view utf8, std::string_view documentBytes)
 {
     if (!utf8.empty())
-        insertCounted(position, utf8, TextTally::pieceOfBytes(cp932Bytes));
+        insertCounted(position, utf8, TextTally::pieceOfBytes(documentBytes));
 }
 
 void TextEditor::insertCounted(qint64 position, std::string_view utf8, const TextTally::Piece& piece)
@@ -355,24 +404,26 @@ void TextEditor::deleteCounted(qint64 from, qint64 to, const TextTally::Piece& p
     countedDeletion_.reset();
 }
 
-std::int64_t TextEditor::lengthOf(std::string_view cp932Bytes)
+std::int64_t TextEditor::lengthOf(std::string_view bytes, LineBreak breaks)
 {
-    const TextTally::Piece piece = TextTally::pieceOfBytes(cp932Bytes);
-    return piece.content + 2 * (piece.returns + piece.feeds - piece.pairs);
+    const TextTally::Piece piece = TextTally::pieceOfBytes(bytes);
+    return piece.content + breakBytes(breaks) * (piece.returns + piece.feeds - piece.pairs);
 }
 
-std::int64_t TextEditor::lineOverLimit(std::string_view cp932Bytes, std::int64_t limit)
+std::int64_t TextEditor::lineOverLimit(std::string_view bytes, std::int64_t limit, TextEncoding encoding)
 {
-    const char* p = cp932Bytes.data();
-    const char* const end = p + cp932Bytes.size();
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
     while (p < end) {
         const char* lineEnd = p;
         while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
             ++lineEnd;
-        const auto bytes = static_cast<std::int64_t>(lineEnd - p);
+        const auto size = static_cast<std::int64_t>(lineEnd - p);
         // A byte becomes at most 4 bytes of UTF-8: only such long lines are measured.
-        if (bytes * 4 > limit) {
-            const auto utf8 = static_cast<std::int64_t>(cp932::utf8Length({p, std::size_t(bytes)}));
+        if (size * 4 > limit) {
+            const std::string_view line(p, std::size_t(size));
+            const auto utf8 = static_cast<std::int64_t>(encoding == TextEncoding::Cp932 ? cp932::utf8Length(line)
+                                                                                        : utf8doc::editorLength(line));
             if (utf8 > limit)
                 return utf8;
         }
@@ -417,6 +468,9 @@ void TextEditor::settleInsertion()
     const std::string_view piece = utf8Range(position, length);
     if (counted) {
         tally_.inserted(byteAt(position - 1), *counted, byteAt(position + length));
+    } else if (format_.encoding == TextEncoding::Utf8) {
+        // Whatever is typed, UTF-8 holds it: only code page 932 keeps the flags.
+        tally_.inserted(byteAt(position - 1), TextTally::pieceOfUtf8Document(piece), byteAt(position + length));
     } else {
         std::optional<cp932::Unencodable> unencodable;
         tally_.inserted(byteAt(position - 1), TextTally::pieceOfUtf8(piece, &unencodable), byteAt(position + length));

@@ -1,10 +1,11 @@
-// The editing area: QScintilla in UTF-8 mode holding code page 932 text.
+// The editing area: QScintilla in UTF-8 mode holding a document of code page
+// 932 or UTF-8 (its DocumentFormat).
 //
 // Text moves in and out through the raw byte calls with explicit lengths (a NUL
-// byte is an ordinary byte here) and through the lossless code page 932 layer,
-// so every loaded byte comes back on saving. The runs take their lines out and
-// put them back through processing/gui/EditorWindows, on the positions and
-// UTF-8 calls below.
+// byte is an ordinary byte here) and through the lossless layers of code page
+// 932 and of UTF-8 documents, so every loaded byte comes back on saving. The
+// runs take their lines out and put them back through
+// processing/gui/EditorWindows, on the positions and UTF-8 calls below.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "text/cp932.h"
+#include "text/document_format.h"
 #include "text/text_tally.h"
 
 namespace hemlet {
@@ -24,13 +26,20 @@ class TextEditor : public QsciScintilla {
 public:
     explicit TextEditor(QWidget* parent = nullptr);
 
-    // Replaces the whole text with code page 932 bytes; leaves nothing to undo.
-    // The document's modified flag is left to the caller.
+    // How the text is read and saved; code page 932 with CR LF until told otherwise.
+    const DocumentFormat& format() const { return format_; }
+    // Takes another format for the text as it stands: the next encodeText
+    // writes it, the tally counts in it, the Enter key types its break.
+    void setFormat(const DocumentFormat& format);
+
+    // Replaces the whole text with the text bytes of a document in the
+    // format (after its byte-order mark); leaves nothing to undo. Without a
+    // format the current one stays. The modified flag is left to the caller.
     void setBytes(std::string_view bytes);
-    // Encodes the whole text as code page 932 bytes with CR LF line breaks
-    // into out. Encoding stops at a character code page 932 cannot hold, which
-    // is returned, its index being an editor position (out then holds the text
-    // before it).
+    void setBytes(std::string_view bytes, const DocumentFormat& format);
+    // The whole text as the file's bytes in the format (text/document_format.h)
+    // into out. Code page 932 stops at a character it cannot hold, which is
+    // returned, its index being an editor position (out is then no text).
     std::optional<cp932::Unencodable> encodeText(std::string& out) const;
 
     // Line (from 0) and column (characters from the line's start, from 0) of an editor position.
@@ -76,15 +85,16 @@ public:
     // typed in): true after a load, until typing or a paste brings one in.
     bool holdsDecodedFormOnly() { return (settleInsertion(), !otherForms_); }
     // The first character code page 932 cannot hold between two editor
-    // positions, its index an editor position. Loaded and program-made text
-    // holds none, so only what was typed or pasted since is read.
+    // positions, its index an editor position (none in a UTF-8 document).
+    // Loaded and program-made text holds none, so only what was typed or
+    // pasted since is read.
     std::optional<cp932::Unencodable> unencodableIn(qint64 from, qint64 to);
 
     // Replaces editor positions [from, to) with UTF-8 text, as one edit.
     void replaceUtf8(qint64 from, qint64 to, std::string_view utf8);
-    // Inserts UTF-8 text whose code page 932 bytes the caller holds: the counts
+    // Inserts UTF-8 text whose document bytes the caller holds: the counts
     // are taken from those, so a large insertion is not decoded once more.
-    void insertUtf8(qint64 position, std::string_view utf8, std::string_view cp932Bytes);
+    void insertUtf8(qint64 position, std::string_view utf8, std::string_view documentBytes);
     // The same with the insertion's count given.
     void insertCounted(qint64 position, std::string_view utf8, const TextTally::Piece& piece);
     // Deletes editor positions [from, to), whose count the caller holds, so
@@ -118,18 +128,18 @@ public:
     // Line view: a final line break starts no further line; an empty text has none.
     int lineCountOfText() const;
 
-    // The text's code page 932 size and lines, kept up to date edit by edit.
+    // The text's size in document bytes and its lines, kept up to date edit by edit.
     const TextTally& tally();
 
-    // The editing area holds at most this many bytes of code page 932, counted
-    // as the tally counts them (each line break 2, as it is saved). Within it
-    // the editor's UTF-8 (at most 4 bytes for each byte) stays addressable.
+    // The editing area holds at most this many document bytes, counted as
+    // the tally counts them (each line break as it is saved). Within it the
+    // editor's UTF-8 (at most 4 bytes for each byte) stays addressable.
     static constexpr std::int64_t kLengthLimit = 1073741824;
     std::int64_t lengthLimit() const { return lengthLimit_; }
     // A smaller limit, for tests that must not allocate a gigabyte.
     void setLengthLimit(std::int64_t limit) { lengthLimit_ = limit; }
-    // The size of code page 932 bytes as the tally counts them.
-    static std::int64_t lengthOf(std::string_view cp932Bytes);
+    // The size of document bytes as the tally counts them, each break in the given kind.
+    static std::int64_t lengthOf(std::string_view bytes, LineBreak breaks = LineBreak::CrLf);
     // True when the text, grown by `added` bytes (as the tally counts them), stays within the limit.
     bool fitsLimit(std::int64_t added) { return tally().bytes() + added <= lengthLimit_; }
 
@@ -139,9 +149,10 @@ public:
     std::int64_t lineLimit() const { return lineLimit_; }
     // A smaller limit, for tests.
     void setLineLimit(std::int64_t limit) { lineLimit_ = limit; }
-    // The UTF-8 length of the first line of the code page 932 bytes (lines end
-    // at CR, LF or CR LF) that passes `limit`; 0 when none does.
-    static std::int64_t lineOverLimit(std::string_view cp932Bytes, std::int64_t limit);
+    // The UTF-8 length of the first line of the document bytes (lines end at
+    // CR, LF or CR LF) that passes `limit`; 0 when none does.
+    static std::int64_t lineOverLimit(std::string_view bytes, std::int64_t limit,
+                                      TextEncoding encoding = TextEncoding::Cp932);
 
     // QScintilla's own change signals (textChanged, linesChanged) stay silent:
     // the editor takes only the notifications that come before a change (see the
@@ -172,6 +183,10 @@ private:
     // Counts (and reports) the last insertion, now that its text is in the buffer.
     void settleInsertion();
 
+    // Counts the whole text again in the format, and sets the flags below for it.
+    void recount();
+
+    DocumentFormat format_;
     bool modified_ = false;
     std::int64_t lengthLimit_ = kLengthLimit;
     std::int64_t lineLimit_;
@@ -188,9 +203,10 @@ private:
     std::optional<TextTally::Piece> countedPiece_;
     // A deletion the program counted from the bytes it had at hand.
     std::optional<TextTally::Piece> countedDeletion_;
-    // Typing or pasting may have brought in a character code page 932 cannot hold.
+    // Typing or pasting may have brought in a character code page 932 cannot
+    // hold; kept only for a code page 932 document.
     bool mayHoldUnencodable_ = false;
-    // Typing or pasting brought in text that decoding never gives.
+    // Typing or pasting brought in text that decoding code page 932 never gives.
     bool otherForms_ = false;
     // The last deletion of the edit under way, when small enough to keep: an
     // insertion refused in its place (typing over a selection) puts it back.

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "text/document_format.h"
 #include "text/line_breaks.h"
+#include "text/utf8_document.h"
 
 namespace hemlet {
 
@@ -38,6 +40,13 @@ std::size_t commonSuffix(std::string_view a, std::string_view b, std::size_t lim
 
 bool startsLine(std::string_view text, std::size_t pos) { return pos == 0 || text[pos - 1] == '\n'; }
 
+// What a window taken as the editor's UTF-8 counts in its document: code
+// page 932 in decoded form, or UTF-8 that is its own bytes.
+TextTally::Piece pieceOfWindowText(std::string_view utf8, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Cp932 ? TextTally::pieceOfDecoded(utf8) : TextTally::pieceOfBytes(utf8);
+}
+
 // What the changed lines of a window taken as UTF-8 count: the window's
 // count less what the lines before and after them count, when those are
 // fewer (the three meet at line starts, where no character or CR LF is cut).
@@ -45,9 +54,9 @@ TextTally::Piece pieceOfSpan(const TakenLines& window, std::size_t prefix, std::
 {
     const std::string_view all = window.bytes;
     if (span.empty() || prefix + suffix > all.size() / 2)
-        return TextTally::pieceOfDecoded(span);
-    const TextTally::Piece before = TextTally::pieceOfDecoded(all.substr(0, prefix));
-    const TextTally::Piece after = TextTally::pieceOfDecoded(all.substr(all.size() - suffix));
+        return pieceOfWindowText(span, window.encoding);
+    const TextTally::Piece before = pieceOfWindowText(all.substr(0, prefix), window.encoding);
+    const TextTally::Piece after = pieceOfWindowText(all.substr(all.size() - suffix), window.encoding);
     TextTally::Piece piece = window.piece;
     piece.content -= before.content + after.content;
     piece.returns -= before.returns + after.returns;
@@ -62,6 +71,9 @@ TextTally::Piece pieceOfSpan(const TakenLines& window, std::size_t prefix, std::
 
 Utf8Use utf8UseOf(const AdditionSettings& settings)
 {
+    if (settings.encoding == TextEncoding::Utf8)
+        return utf8doc::mayHoldReserved(settings.head) || utf8doc::mayHoldReserved(settings.end) ? Utf8Use::Never
+                                                                                                 : Utf8Use::AnyWindow;
     const std::string& head = settings.head;
     const std::string& end = settings.end;
     const bool headJoins = cp932::decodingEndsOpen(head);
@@ -73,21 +85,26 @@ Utf8Use utf8UseOf(const AdditionSettings& settings)
 
 Utf8Use utf8UseOf(const DeletionSettings& settings)
 {
-    const auto blanksOnly = [](bool on, const CutRule& rule) { return !on || rule.mode == CutMode::Blanks; };
-    return blanksOnly(settings.head, settings.headRule) && blanksOnly(settings.end, settings.endRule)
+    const bool utf8 = settings.encoding == TextEncoding::Utf8;
+    const auto sameInUtf8 = [utf8](bool on, const CutRule& rule) {
+        return !on || rule.mode == CutMode::Blanks || (utf8 && rule.mode == CutMode::String);
+    };
+    return sameInUtf8(settings.head, settings.headRule) && sameInUtf8(settings.end, settings.endRule)
                ? Utf8Use::AnyWindow
                : Utf8Use::Never;
 }
 
-bool canSkipCodec(Utf8Use use, bool decodedOnly, std::string_view utf8, TextTally::Piece& count)
+bool canSkipCodec(Utf8Use use, TextEncoding encoding, bool decodedOnly, std::string_view utf8, TextTally::Piece& count)
 {
-    if (use == Utf8Use::Never || !decodedOnly)
+    const bool utf8Document = encoding == TextEncoding::Utf8;
+    if (use == Utf8Use::Never || (!utf8Document && !decodedOnly))
         return false;
     // A byte that forms no character, a lone lead byte among them, decodes to
-    // U+10FE80 and up, whose UTF-8 begins with F4.
-    if (use == Utf8Use::WithoutBrokenBytes && utf8.find('\xF4') != std::string_view::npos)
+    // U+10FE80 and up, whose UTF-8 begins with F4; in a UTF-8 document such a
+    // code point stands for one byte of the document.
+    if ((use == Utf8Use::WithoutBrokenBytes || utf8Document) && utf8doc::mayHoldReserved(utf8))
         return false;
-    count = TextTally::pieceOfDecoded(utf8);
+    count = pieceOfWindowText(utf8, encoding);
     return count.returns == count.pairs;
 }
 
@@ -112,6 +129,7 @@ void EditorWindows::placeWindow(long first, long last, std::size_t maxBytes, Tak
         into.to = std::min(into.to, editor_.lineStartPosition(line + 1));
     }
     into.atTextEnd = into.to == length;
+    into.encoding = editor_.format().encoding;
     const int before = editor_.byteAt(into.from - 1);
     into.openBefore = into.from == 0 || before == '\n' || before == '\r';
     into.caretIndex = editor_.caretLineIndex();
@@ -121,7 +139,7 @@ void EditorWindows::encodeWindow(std::string_view utf8, TakenLines& into)
 {
     into.utf8 = false;
     into.mended = false;
-    into.unencodable = cp932::fromUtf8(utf8, into.bytes);
+    into.unencodable = encodeDocumentText(utf8, into.encoding, into.bytes);
     if (into.unencodable) {
         into.unencodable->index += std::size_t(into.from);
         return;
@@ -137,7 +155,7 @@ void EditorWindows::takeWindow(long first, long last, std::size_t maxBytes, Utf8
     // Read through a range pointer: the whole buffer's pointer would move the
     // editor's gap to the text's end at every window.
     const std::string_view text = editor_.utf8Range(into.from, into.to - into.from);
-    if (canSkipCodec(use, editor_.holdsDecodedFormOnly(), text, into.piece)) {
+    if (canSkipCodec(use, into.encoding, editor_.holdsDecodedFormOnly(), text, into.piece)) {
         into.bytes.assign(text);
         into.utf8 = true;
         into.mended = false;
@@ -206,7 +224,7 @@ void EditorWindows::putLinesBack(TakenLines& lines, std::string_view changed, st
             cut = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
         }
         utf8.clear();
-        cp932::appendUtf8(rest.substr(cut), utf8);
+        appendDocumentText(rest.substr(cut), lines.encoding, utf8);
         editor_.insertUtf8(span.from, utf8, rest.substr(cut));
         rest = rest.substr(0, cut);
     }
@@ -230,10 +248,10 @@ void EditorWindows::putWindowBack(const TakenLines& window, std::string_view cha
             editor_.replaceUtf8(span.from, span.to, "");
     }
     if (window.utf8) {
-        editor_.insertCounted(span.from, now, TextTally::pieceOfDecoded(now));
+        editor_.insertCounted(span.from, now, pieceOfWindowText(now, window.encoding));
     } else {
         windowUtf8_.clear();
-        cp932::appendUtf8(now, windowUtf8_);
+        appendDocumentText(now, window.encoding, windowUtf8_);
         editor_.insertUtf8(span.from, windowUtf8_, now);
     }
 }

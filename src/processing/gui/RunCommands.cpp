@@ -44,6 +44,23 @@ void warnMissing(Ui& ui, QWidget* owner, const QString& text)
     ui.messageBox(owner, {text, u"入力不足"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
 }
 
+// The strings a run used, head before end, as the history keeps them: in
+// code page 932, which other programs read it in. A UTF-8 document's string
+// that code page 932 cannot hold is not recorded.
+std::vector<std::string> historyEntriesOf(const std::vector<const std::string*>& strings, TextEncoding encoding)
+{
+    std::vector<std::string> entries;
+    for (const std::string* s : strings) {
+        std::string entry;
+        if (encoding == TextEncoding::Cp932)
+            entry = *s;
+        else if (cp932::fromUtf8(*s, entry))
+            continue;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 bool confirmed(Ui& ui, QWidget* owner, const QStringList& clauses)
 {
     const QString message = clauses.join(u"し、"_s) + u"します。\n\n開始しますか？"_s;
@@ -89,7 +106,7 @@ void RunCommands::ActionDoAddsExecute()
         return;
     }
 
-    const AdditionRequest request = readAdditionPage(pages_);
+    const AdditionRequest request = readAdditionPage(pages_, editor_.format().encoding);
     LineRange range;
     if (!goesAhead(request, true, range))
         return;
@@ -99,10 +116,13 @@ void RunCommands::ActionDoAddsExecute()
 
 void RunCommands::RunAddition(long first, long last, const AdditionSettings& settings)
 {
+    // A window taken as the editor's own UTF-8 takes the strings in UTF-8.
     AdditionSettings asUtf8 = settings;
-    asUtf8.head = cp932::toUtf8(settings.head);
-    asUtf8.end = cp932::toUtf8(settings.end);
-    asUtf8.encoding = TextEncoding::Utf8;
+    if (settings.encoding == TextEncoding::Cp932) {
+        asUtf8.head = cp932::toUtf8(settings.head);
+        asUtf8.end = cp932::toUtf8(settings.end);
+        asUtf8.encoding = TextEncoding::Utf8;
+    }
     const LineRange range{first, last};
     const WindowEngine engine = [&](const LineSlice& slice, std::string& out, ProgressSink* progress, bool utf8) {
         return runAddition(slice, range, utf8 ? asUtf8 : settings, out, progress);
@@ -111,11 +131,11 @@ void RunCommands::RunAddition(long first, long last, const AdditionSettings& set
     // takes both strings: within the length limit that way, no window can pass it.
     const long lines = std::max(0L, std::min(last, long(editor_.lineCountOfText()) + 1) - std::max(first, 1L) + 1);
     const bool fits = editor_.fitsLimit(std::int64_t(lines) * std::int64_t(settings.head.size() + settings.end.size()));
-    std::vector<std::string> used;
+    std::vector<const std::string*> sides;
     for (const std::string* side : {&settings.head, &settings.end})
         if (!side->empty())
-            used.push_back(*side);
-    runPasses(last, used, [&](ProgressSink* progress) {
+            sides.push_back(side);
+    runPasses(last, historyEntriesOf(sides, settings.encoding), [&](ProgressSink* progress) {
         Passes passes;
         passes.caretIndexAfter = editor_.caretLineIndex();
         if (fits)
@@ -132,7 +152,7 @@ void RunCommands::ActionDoDelsExecute()
     if (inProgress_)
         return;
 
-    const DeletionRequest request = readDeletionPage(pages_);
+    const DeletionRequest request = readDeletionPage(pages_, editor_.format().encoding);
     switch (deletionComplaint(request.settings)) {
     case DeletionComplaint::MissingString: warnMissing(ui_, owner_, u"削除したい文字列を入力して下さい。"_s); return;
     case DeletionComplaint::MissingCount: warnMissing(ui_, owner_, u"削除したい文字数を指定して下さい。"_s); return;
@@ -150,12 +170,12 @@ void RunCommands::ActionDoDelsExecute()
 void RunCommands::RunDeletion(long first, long last, const DeletionSettings& settings)
 {
     const LineRange range{first, last};
-    std::vector<std::string> used;
+    std::vector<const std::string*> sides;
     if (settings.head && settings.headRule.mode == CutMode::String)
-        used.push_back(settings.headRule.text);
+        sides.push_back(&settings.headRule.text);
     if (settings.end && settings.endRule.mode == CutMode::String)
-        used.push_back(settings.endRule.text);
-    runPasses(last, used, [&](ProgressSink* progress) {
+        sides.push_back(&settings.endRule.text);
+    runPasses(last, historyEntriesOf(sides, settings.encoding), [&](ProgressSink* progress) {
         WindowSweep windows(editor_, windowBytes_);
         return deletionPasses(windows, range, settings, editor_.caretLineIndex(), progress);
     });

@@ -38,8 +38,9 @@ public:
     // The dialog the runs report to; without one a run has no steps and no abort.
     void setProgressDialog(TProgressForm* progress) { progress_ = progress; }
     bool inProgress() const { return inProgress_; }
-    // Whether the text looks like UTF-8: its next run then asks, before the
-    // confirmation, whether to go on; once it has gone on, no run asks again.
+    // Whether the text looks like UTF-8 but was read as code page 932: its
+    // next run then asks, before the confirmation, whether to go on; once it
+    // has gone on, no run asks again.
     void askBeforeRunningOnUtf8(bool ask) { askUtf8_ = ask; }
 
     void ActionDoAddsExecute();
@@ -47,7 +48,8 @@ public:
 
     // The line loops over the lines first to last (line numbers from 1, last
     // also the progress maximum): the progress dialog, the changed lines back
-    // into the editor, then `finished`. Strings are code page 932 bytes.
+    // into the editor, then `finished`. Strings are in the settings' encoding,
+    // the document's.
     void RunAddition(long first, long last, const AdditionSettings& settings);
     void RunDeletion(long first, long last, const DeletionSettings& settings);
 
@@ -58,8 +60,9 @@ public:
 
 private:
     // What both runs do once their page is read: refuse a string code page
-    // 932 cannot hold (the focus goes to its field), take the range, ask on a
-    // text that looks like UTF-8 (`adds`: for the addition), and confirm.
+    // 932 cannot hold in such a document (the focus goes to its field), take
+    // the range, ask on a text that looks like UTF-8 read as code page 932
+    // (`adds`: for the addition), and confirm.
     // True, with the range, when the run goes ahead.
     bool goesAhead(const RunRequest& request, bool adds, LineRange& range);
     // The range of the kind the page's buttons choose, from the caret, into

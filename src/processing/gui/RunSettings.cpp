@@ -25,25 +25,29 @@ RangeKind rangeKindOf(const RangeButtons& range)
     return RangeKind::All;
 }
 
-// A side's string in code page 932, into bytes; the first character code
-// page 932 cannot hold, when there is one.
-std::optional<char32_t> encodeString(const SettingSide& side, std::string& bytes)
+// A side's string in the encoding, into bytes; in code page 932 the first
+// character it cannot hold, when there is one.
+std::optional<char32_t> encodeString(const SettingSide& side, TextEncoding encoding, std::string& bytes)
 {
     const QString text = side.field->text();
+    if (encoding == TextEncoding::Utf8) {
+        bytes = text.toStdString();
+        return std::nullopt;
+    }
     if (const auto bad = cp932::fromUtf16(unitsOf(text), bytes))
         return bad->codePoint;
     return std::nullopt;
 }
 
 // What a deletion side takes off, from its mode and the text that mode reads.
-CutRule cutRuleOf(const SettingSide& side, std::optional<UnencodableString>& unencodable)
+CutRule cutRuleOf(const SettingSide& side, TextEncoding encoding, std::optional<UnencodableString>& unencodable)
 {
     if (side.byCount->isChecked())
         return CutRule::bytes(wholeNumberOrZero(side.countField->text().toStdString()));
     if (!side.byString->isChecked())
         return CutRule::blanks();
     std::string bytes;
-    const auto bad = encodeString(side, bytes);
+    const auto bad = encodeString(side, encoding, bytes);
     if (!bad)
         return CutRule::string(std::move(bytes));
     if (side.box->isChecked() && !unencodable)
@@ -64,16 +68,17 @@ QString deletionClause(const SettingSide& side)
 
 }  // namespace
 
-AdditionRequest readAdditionPage(SettingPages& pages)
+AdditionRequest readAdditionPage(SettingPages& pages, TextEncoding encoding)
 {
     AdditionRequest request;
+    request.settings.encoding = encoding;
     const auto sides = pages.additionSides();
     std::string* const strings[2] = {&request.settings.head, &request.settings.end};
     for (std::size_t i = 0; i < 2; ++i) {
         const SettingSide& side = sides[i];
         if (!side.box->isChecked())
             continue;
-        if (const auto bad = encodeString(side, *strings[i]); bad && !request.unencodable)
+        if (const auto bad = encodeString(side, encoding, *strings[i]); bad && !request.unencodable)
             request.unencodable = UnencodableString{&side, *bad};
         request.clauses << side.where + u"へ「 "_s + side.field->text() + u" 」を追加"_s;
     }
@@ -83,15 +88,16 @@ AdditionRequest readAdditionPage(SettingPages& pages)
     return request;
 }
 
-DeletionRequest readDeletionPage(SettingPages& pages)
+DeletionRequest readDeletionPage(SettingPages& pages, TextEncoding encoding)
 {
     DeletionRequest request;
     DeletionSettings& settings = request.settings;
+    settings.encoding = encoding;
     const auto sides = pages.deletionSides();
     settings.head = sides[0].box->isChecked();
-    settings.headRule = cutRuleOf(sides[0], request.unencodable);
+    settings.headRule = cutRuleOf(sides[0], encoding, request.unencodable);
     settings.end = sides[1].box->isChecked();
-    settings.endRule = cutRuleOf(sides[1], request.unencodable);
+    settings.endRule = cutRuleOf(sides[1], encoding, request.unencodable);
     settings.emptyLines = pages.cbDelEmptyLine->isChecked();
     for (const SettingSide& side : sides)
         if (side.box->isChecked())

@@ -1,6 +1,6 @@
 // A run's page read once, into the values the run works with: the core's
-// settings (strings in code page 932), the range the buttons choose, and the
-// clauses the confirmation names.
+// settings (strings in the document's encoding), the range the buttons
+// choose, and the clauses the confirmation names.
 #pragma once
 
 #include <QString>
@@ -31,8 +31,9 @@ struct AdditionRequest : RunRequest {
     AdditionSettings settings;  // a side that is off has no string
 };
 
-// The addition page as it stands (after its empty sides were switched off).
-AdditionRequest readAdditionPage(SettingPages& pages);
+// The addition page as it stands (after its empty sides were switched off),
+// for a document in the encoding: a UTF-8 string is what the field holds.
+AdditionRequest readAdditionPage(SettingPages& pages, TextEncoding encoding);
 
 struct DeletionRequest : RunRequest {
     // A string that cannot be encoded stands here as its UTF-8, which tells
@@ -41,6 +42,6 @@ struct DeletionRequest : RunRequest {
     DeletionSettings settings;
 };
 
-DeletionRequest readDeletionPage(SettingPages& pages);
+DeletionRequest readDeletionPage(SettingPages& pages, TextEncoding encoding);
 
 }  // namespace hemlet

@@ -45,13 +45,15 @@ void setFieldActive(QLineEdit* field, bool active)
     field->setPalette(palette);
 }
 
-// A counter turns red, and its tool tip names the character, while its field
-// holds a character that cannot be written in code page 932: a run would
-// refuse that string, and the count alone would not say why.
-void showCount(QLabel* counter, const QString& text)
+// A counter shows its field's bytes in the document's encoding. In code page
+// 932 it turns red, and its tool tip names the character, while its field
+// holds a character that cannot be written in it: a run would refuse that
+// string, and the count alone would not say why.
+void showCount(QLabel* counter, const QString& text, TextEncoding encoding)
 {
     std::optional<cp932::Unencodable> bad;
-    const std::size_t bytes = cp932::byteLength(unitsOf(text), &bad);
+    const std::size_t bytes =
+        encoding == TextEncoding::Utf8 ? std::size_t(text.toUtf8().size()) : cp932::byteLength(unitsOf(text), &bad);
     counter->setText(QString::number(bytes));
     QPalette palette = QApplication::palette(counter);
     if (bad) {
@@ -387,13 +389,22 @@ void SettingCommands::countField(QObject* field)
     for (SettingSide& s : pages_.sides) {
         if (field != s.field)
             continue;
-        showCount(s.counter, s.field->text());
+        showCount(s.counter, s.field->text(), encoding_);
         // Also when the edit emptied the field: this handler never switches anything off.
         if (s.byString)
             s.byString->setChecked(true);
         s.box->setChecked(true);
     }
     showControlStates();
+}
+
+void SettingCommands::useEncoding(TextEncoding encoding)
+{
+    if (encoding == encoding_)
+        return;
+    encoding_ = encoding;
+    for (SettingSide& s : pages_.sides)
+        showCount(s.counter, s.field->text(), encoding_);
 }
 
 void SettingCommands::checkCountField(QObject* field)

@@ -4,6 +4,7 @@
 
 #include "common/gui/Ui.h"
 #include "settings/gui/SettingPages.h"
+#include "text/document_format.h"
 
 class QAction;
 class QObject;
@@ -30,6 +31,8 @@ public:
     void showControlStates();
     // After an edit of a string field: its counter, and its side (and mode) on.
     void countField(QObject* field);
+    // The counters count in the document's encoding: shown again in it, nothing switched.
+    void useEncoding(TextEncoding encoding);
     // After an edit of a count field: a text that is no count becomes "1",
     // and its side (and mode) is switched on.
     void checkCountField(QObject* field);
@@ -46,6 +49,7 @@ private:
     QWidget* owner_;
     SettingPages& pages_;
     PageCommands commands_;
+    TextEncoding encoding_ = TextEncoding::Cp932;
 };
 
 }  // namespace hemlet

@@ -26,7 +26,7 @@ struct SettingSide {
     QWidget* panel = nullptr;        // the side's row
     QCheckBox* box = nullptr;        // the side is on
     QLineEdit* field = nullptr;      // the string added or deleted
-    QLabel* counter = nullptr;       // the field's size in code page 932 bytes
+    QLabel* counter = nullptr;       // the field's size in bytes of the document's encoding
     QLabel* unit = nullptr;          // "文字" under the counter
     QLabel* label = nullptr;         // addition: "追加文字列："; deletion: "文字" after the count
     QPushButton* history = nullptr;  // opens the history picker under the field
