@@ -42,8 +42,15 @@ std::string hunkRange(long first, std::size_t count)
 
 }  // namespace
 
-std::string shownLine(std::string_view bytes)
+std::string shownLine(std::string_view bytes, TextEncoding encoding)
 {
+    if (encoding == TextEncoding::Utf8) {
+        std::string out;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = bytes.find('\t', start)) != std::string_view::npos; start = tab + 1)
+            out += escapedForTerminal(bytes.substr(start, tab - start)) + '\t';
+        return out + escapedForTerminal(bytes.substr(start));
+    }
     const std::string utf8 = cp932::toUtf8(bytes);
     std::string out;
     out.reserve(utf8.size());
@@ -76,8 +83,8 @@ std::string shownLine(std::string_view bytes)
     return out;
 }
 
-DiffPreview::DiffPreview(const std::string& name, Sink out)
-    : labels_("--- a/" + name + "\n+++ b/" + name + "\n"), out_(std::move(out))
+DiffPreview::DiffPreview(const std::string& name, Sink out, TextEncoding encoding)
+    : labels_("--- a/" + name + "\n+++ b/" + name + "\n"), out_(std::move(out)), encoding_(encoding)
 {
 }
 
@@ -176,7 +183,7 @@ int DiffPreview::printHunk(std::size_t contextAfter)
         if (hasBreak)
             content.remove_suffix(content.size() >= 2 && content[content.size() - 2] == '\r' ? 2 : 1);
         text += l.kind;
-        text += shownLine(content);
+        text += shownLine(content, encoding_);
         text += '\n';
         if (!hasBreak)
             text += "\\ No newline at end of file\n";

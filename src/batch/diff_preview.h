@@ -10,12 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "text/document_format.h"
+
 namespace hemlet::batch {
 
 // A line of code page 932 in UTF-8 for the terminal: bytes that form no
 // character and control characters (but the tab) as \xNN, a pair Windows
-// writes with other bytes as the character it stands for.
-std::string shownLine(std::string_view bytes);
+// writes with other bytes as the character it stands for. A UTF-8 line is
+// shown as it is, but for the same escapes.
+std::string shownLine(std::string_view bytes, TextEncoding encoding = TextEncoding::Cp932);
 
 // Built line by line as the run goes, with three lines of context; only the
 // hunk under way is held. The headers come before the first hunk, so an
@@ -24,7 +27,7 @@ class DiffPreview {
 public:
     // out takes the text as it is made; 0, or the errno value that stops it.
     using Sink = std::function<int(std::string_view)>;
-    DiffPreview(const std::string& name, Sink out);
+    DiffPreview(const std::string& name, Sink out, TextEncoding encoding = TextEncoding::Cp932);
 
     // One line of the input, with its break if it has one, and what the run
     // made of it: the same bytes, others, or nothing when it was deleted.
@@ -48,6 +51,7 @@ private:
 
     std::string labels_;
     Sink out_;
+    TextEncoding encoding_;
     bool changed_ = false;
     long oldLine_ = 0;  // lines of each side seen so far
     long newLine_ = 0;

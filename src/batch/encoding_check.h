@@ -1,21 +1,29 @@
-// The check that keeps hemlet-batch from adding code page 932 bytes to a UTF-8 file.
+// How hemlet-batch reads an input: in the encoding its bytes show, as the
+// window opens a file (text/document_format.h), unless --encoding says.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "batch/options.h"
+#include "text/document_format.h"
 
 namespace hemlet::batch {
 
-// Whether the input on fd may be processed. Without --encoding, an input that
-// looks like UTF-8 (text/encoding_guess.h) is refused, after saying so on
-// standard error under name; with --encoding nothing is read.
+// The format of the input on fd: without --encoding, UTF-8 when it looks like
+// UTF-8 (text/encoding_guess.h), else code page 932; UTF-8 with a byte-order
+// mark when it begins with one. Line breaks are left as they are, whatever
+// the format says of them.
 //
 // A regular file is read ahead and left where it was. Any other input (a pipe)
-// cannot be read twice: what the check reads of it is put into head, which the
+// cannot be read twice: what the look reads of it is put into head, which the
 // caller processes before reading on. A pipe is judged by its first
 // kPipeLookAhead bytes when it is longer.
-bool encodingAllows(const Job& job, int fd, const std::string& name, std::string& head);
+DocumentFormat inputFormat(const Job& job, int fd, std::string& head);
+
+// The job's settings for an input read in an encoding, its strings written
+// in it; nothing, with the message, when code page 932 cannot hold one.
+std::optional<RunSettings> settingsFor(const Job& job, TextEncoding encoding, std::string& message);
 
 inline constexpr std::size_t kPipeLookAhead = 16u << 20;
 

@@ -30,7 +30,12 @@ bool InputFile::open(const Job& job, const std::string& input, const Admit& admi
             return cannotRead(name_, errno);
         owned_ = true;
     }
-    if (!encodingAllows(job, fd_, name_, head_)) {
+    format_ = inputFormat(job, fd_, head_);
+    std::string message;
+    settings_ = settingsFor(job, format_.encoding, message);
+    if (!settings_) {
+        printError(shownName(name_) + ": シフトJISのファイルに見えるので処理しません。" + message +
+                   "（UTF-8 のファイルなら --encoding utf-8 を指定して下さい）");
         close();
         return false;
     }

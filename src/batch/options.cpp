@@ -19,9 +19,9 @@ const char* const kHelp =
     "                    [-o 出力先] [-j N] [--quiet]\n"
     "\n"
     "テキストファイルの各行について、行頭・行末へ文字列を追加し、または\n"
-    "行頭・行末から削除します。文字列と長さはシフトJIS（コードページ932）の\n"
-    "バイトで数えます（全角文字は2バイト）。--encoding utf-8 のときは UTF-8 の\n"
-    "バイトで数えます（かなや漢字は3バイト）。\n"
+    "行頭・行末から削除します。ファイルはその文字コード（シフトJIS（コード\n"
+    "ページ932）か UTF-8）のまま処理し、文字列と長さもその文字コードのバイトで\n"
+    "数えます（かなや漢字は、シフトJISで2バイト、UTF-8 で3バイト）。\n"
     "\n"
     "add（追加）:\n"
     "  --head 文字列      行頭へ追加する文字列\n"
@@ -42,12 +42,13 @@ const char* const kHelp =
     "    string:S         その端が文字列 S なら、S を一つ\n"
     "\n"
     "文字コード:\n"
-    "  --encoding cp932   ファイルをシフトJIS（コードページ932）として処理する\n"
-    "  --encoding utf-8   ファイルを UTF-8 として処理する（文字列は変換せず\n"
-    "                     UTF-8 のまま使う）\n"
-    "  省略すると、シフトJISとして処理します。ただし UTF-8 のテキストに見える\n"
-    "  ファイル（全体が UTF-8 として正しく、かなや漢字など3バイトの文字を含む\n"
-    "  もの）は、シフトJISの文字列を書き加えて壊さないよう、処理せずに知らせます。\n"
+    "  省略すると、ファイルごとに見分けます。UTF-8 のテキストに見えるファイル\n"
+    "  （全体が UTF-8 として正しく、かなや漢字など3バイトの文字を含むもの）は\n"
+    "  UTF-8 として（文字列はそのまま使う）、それ以外はシフトJISとして（文字列を\n"
+    "  シフトJISに変換して）処理します。UTF-8 の BOM はそのまま残し、1 行目には\n"
+    "  含めません。\n"
+    "  --encoding cp932   どのファイルもシフトJIS（コードページ932）として処理する\n"
+    "  --encoding utf-8   どのファイルも UTF-8 として処理する\n"
     "\n"
     "範囲（省略すると全体）:\n"
     "  --all              全体\n"
@@ -110,7 +111,8 @@ const char* const kHelp =
     "\n"
     "終了コード:\n"
     "  0 正常終了\n"
-    "  1 読み書きできない、または UTF-8 に見えて処理しなかったファイルがあった\n"
+    "  1 読み書きできない、またはシフトJISで表せない文字列のためにシフトJISの\n"
+    "    ファイルを処理しなかったことがあった\n"
     "  2 コマンドラインの誤り\n"
     "  --diff では diff と同じく、0 変わる所がない、1 変わる所がある、2 誤りが\n"
     "  あった\n";
@@ -119,8 +121,8 @@ const char* const kVersion = "hemlet-batch " HEMLET_VERSION "\n";
 
 const std::string kSeeHelp = "\n詳しくは hemlet-batch --help を見て下さい。";
 
-// The command-line string in the text's encoding, or the message that refuses it.
-// For a UTF-8 text it is used as given, once it is UTF-8 at all.
+}  // namespace
+
 std::optional<std::string> textBytes(const std::string& utf8, const std::string& option, TextEncoding encoding,
                                      std::string& message)
 {
@@ -140,6 +142,8 @@ std::optional<std::string> textBytes(const std::string& utf8, const std::string&
     }
     return bytes;
 }
+
+namespace {
 
 std::optional<CutRule> cutRuleOf(const std::string& option, const std::string& mode, TextEncoding encoding,
                                  std::string& message)
@@ -389,7 +393,9 @@ Command parseCommandLine(const std::vector<std::string>& args)
     }
 
     std::string message;
-    const TextEncoding encoding = job.encoding.value_or(TextEncoding::Cp932);
+    // Without --encoding the strings stay as given, and each input read in
+    // code page 932 takes them in it (batch/encoding_check.h).
+    const TextEncoding encoding = job.encoding.value_or(TextEncoding::Utf8);
     if (adding) {
         AdditionSettings s;
         s.encoding = encoding;

@@ -14,8 +14,13 @@ namespace hemlet::batch {
 // At most as many inputs at once as the file writer can guard against a signal.
 constexpr unsigned kMaxJobs = 64;
 
+using RunSettings = std::variant<AdditionSettings, DeletionSettings>;
+
 struct Job {
-    std::variant<AdditionSettings, DeletionSettings> settings;
+    // Strings in the encoding --encoding names, or without it in UTF-8 as
+    // given: each input is read in the encoding its bytes show, and the
+    // strings are written in it (batch/encoding_check.h).
+    RunSettings settings;
     RangeKind rangeKind = RangeKind::All;
     long caretLine = 1;                 // the line --from-line or --to-line names
     std::vector<std::string> files;     // "-" is standard input
@@ -23,7 +28,7 @@ struct Job {
     bool quiet = false;
     // -j N: inputs processed at once; 0 means one for each core.
     unsigned jobs = 0;
-    // --encoding; without it code page 932, and a file that looks like UTF-8 is refused.
+    // --encoding; without it each input's own.
     std::optional<TextEncoding> encoding;
 
     // The range's last line when --from-line and --to-line come together (0: none).
@@ -54,5 +59,11 @@ struct Refusal {
 using Command = std::variant<Job, ShowText, Refusal>;
 
 Command parseCommandLine(const std::vector<std::string>& args);
+
+// A command-line string (UTF-8) in an encoding, or nothing with the message
+// that refuses it, naming the option it came with. UTF-8 is used as given,
+// once it is UTF-8 at all.
+std::optional<std::string> textBytes(const std::string& utf8, const std::string& option, TextEncoding encoding,
+                                     std::string& message);
 
 }  // namespace hemlet::batch

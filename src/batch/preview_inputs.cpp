@@ -30,16 +30,31 @@ std::optional<std::string_view> madeOf(const std::string& result)
 // Returns 0 when nothing would change, 1 when something would, 2 on failure.
 int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
 {
-    // A preview says what the run would do, and the run refuses a UTF-8 text.
+    // A preview says what the run would do, and refuses what the run refuses.
     InputFile in;
     if (!in.open(job, input))
         return 2;
-    DiffPreview diff(shownName(input), [](std::string_view text) { return files::writeAll(STDOUT_FILENO, text); });
-    StreamRun run = runOf(job);
+    DiffPreview diff(
+        shownName(input), [](std::string_view text) { return files::writeAll(STDOUT_FILENO, text); },
+        in.format().encoding);
+    StreamRun run = runOf(job, in.settings());
     std::string buffer = in.takeHead(), result;
     std::size_t filled = buffer.size();
     bar.advance(filled);
     buffer.resize(std::max(kChunk, filled));
+    // A byte-order mark is no part of the first line, and the lines are shown without it.
+    while (filled < in.byteOrderMarkSize()) {
+        const ssize_t n = ::read(in.fd(), buffer.data() + filled, buffer.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;  // the loop below reads again and reports a failure
+        bar.advance(static_cast<std::uint64_t>(n));
+        filled += static_cast<std::size_t>(n);
+    }
+    const std::size_t mark = std::min(in.byteOrderMarkSize(), filled);
+    std::memmove(buffer.data(), buffer.data() + mark, filled - mark);
+    filled -= mark;
     int readError = 0, writeError = 0;
     for (;;) {
         if (filled == buffer.size())

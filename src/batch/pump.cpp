@@ -28,15 +28,16 @@ constexpr std::size_t kSlice = 128 << 10;
 
 }  // namespace
 
-StreamRun runOf(const Job& job)
+StreamRun runOf(const Job& job, const RunSettings& settings)
 {
-    StreamRun run = std::visit([&](const auto& s) { return StreamRun(s, job.rangeKind, job.caretLine); }, job.settings);
+    StreamRun run = std::visit([&](const auto& s) { return StreamRun(s, job.rangeKind, job.caretLine); }, settings);
     if (job.lastLine > 0)
         run.limitTo(job.lastLine);
     return run;
 }
 
-std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressBar& bar, std::string head)
+std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressBar& bar, std::string head,
+                              std::size_t untouched)
 {
     const std::size_t piece = pieceSize();
     bar.advance(head.size());
@@ -53,6 +54,15 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
         const ssize_t n = input.fill(piece);
         if (n < 0)
             return PumpError{true, errno};
+        // A byte-order mark is no part of the first line.
+        if (untouched > 0 && !input.guarded([&] {
+                const std::string_view bytes = input.pending();
+                const std::size_t mark = std::min(untouched, bytes.size());
+                result.append(bytes.substr(0, mark));
+                input.consume(mark);
+                untouched -= mark;
+            }))
+            return PumpError{true, errno};
         if (n == 0) {
             if (!input.guarded([&] { run.finish(input.pending(), result); }))
                 return PumpError{true, errno};
@@ -64,7 +74,7 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
         std::size_t whole = 0;
         const bool read = input.guarded([&] {
             const std::string_view bytes = input.pending();
-            const std::size_t added = static_cast<std::size_t>(n);
+            const std::size_t added = std::min(static_cast<std::size_t>(n), bytes.size());
             const void* lastBreak = ::memrchr(bytes.data() + bytes.size() - added, '\n', added);
             const std::size_t lines =
                 lastBreak ? static_cast<std::size_t>(static_cast<const char*>(lastBreak) - bytes.data()) + 1 : 0;

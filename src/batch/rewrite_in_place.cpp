@@ -56,12 +56,16 @@ std::string backupName(const std::string& name)
 bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
 {
     struct stat st {};
+    std::optional<RunSettings> settings;
+    std::size_t mark = 0;
     {
         // Checked before the writer starts, so a refused file gets no work file.
         InputFile probe;
         if (!probe.open(job, name, [&](const struct stat& status) { return mayRewrite(name, status); }))
             return false;
         st = probe.status();
+        settings = probe.settings();
+        mark = probe.byteOrderMarkSize();
     }
 
     files::FileWriter out;
@@ -71,9 +75,9 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
     const int in = ::open(out.oldBytesPath().c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return cannotRead(name, errno);
-    StreamRun run = runOf(job);
+    StreamRun run = runOf(job, *settings);
     const auto failure = pump(
-        in, [&](std::string_view bytes) { return out.write(bytes); }, run, bar);
+        in, [&](std::string_view bytes) { return out.write(bytes); }, run, bar, {}, mark);
     ::close(in);
     if (failure) {
         out.abandon();

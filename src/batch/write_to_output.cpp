@@ -30,8 +30,8 @@ bool writeToOutput(const Job& job, const std::string& input, bool toStdout, Prog
     const Sink out = [&](std::string_view bytes) {
         return toStdout ? files::writeAll(STDOUT_FILENO, bytes) : file.write(bytes);
     };
-    StreamRun run = runOf(job);
-    const auto failure = pump(in.fd(), out, run, bar, in.takeHead());
+    StreamRun run = runOf(job, in.settings());
+    const auto failure = pump(in.fd(), out, run, bar, in.takeHead(), in.byteOrderMarkSize());
     in.close();
     if (failure) {
         file.abandon();

@@ -430,8 +430,9 @@ TEST_F(BatchTest, BadCommandLinesTouchNothing)
         {"the end side's complaint wins", {"delete", "--head", "string:", "--end", "bytes:0"}, "--end の削除する文字数が正しくありません"},
         {"unknown mode", {"delete", "--head", "spaces"}, "--head の指定が正しくありません: spaces"},
         {"nothing to delete", {"delete", "--all"}, "削除する内容"},
-        {"unencodable head", {"add", "--head", "ab\xF0\x9F\x98\x80"}, "--head の文字列の 3 文字目 (U+1F600)"},
-        {"unencodable deletion string", {"delete", "--end", "string:\xE2\x82\xA9"}, "U+20A9"},
+        {"unencodable head", {"add", "--encoding", "cp932", "--head", "ab\xF0\x9F\x98\x80"}, "--head の文字列の 3 文字目 (U+1F600)"},
+        {"unencodable deletion string", {"delete", "--encoding", "cp932", "--end", "string:\xE2\x82\xA9"}, "U+20A9"},
+        {"string that is no UTF-8 for any input", {"add", "--end", "ab\xE3\x81"}, "--end の文字列の 3 文字目は UTF-8 として正しくありません。"},
         {"unknown encoding", {"add", "--head", "x", "--encoding", "sjis"}, "--encoding の指定が正しくありません: sjis"},
         {"encoding without its value", {"add", "--head", "x", "--encoding"}, "--encoding"},
         {"string that is no UTF-8", {"add", "--encoding=utf-8", "--end", "ab\xE3\x81"}, "--end の文字列の 3 文字目は UTF-8 として正しくありません。"},
@@ -877,49 +878,130 @@ TEST_F(BatchTest, Utf8FileInEachEncoding)
     }
 }
 
-TEST_F(BatchTest, Utf8FileRefusedByDefaultOthersDone)
+// Without --encoding each input is read in the encoding its bytes show: a
+// UTF-8 file takes the strings as given, a code page 932 file in its bytes,
+// whether rewritten, written elsewhere, piped or previewed.
+TEST_F(BatchTest, EachInputIsReadInTheEncodingItShows)
 {
     const fs::path utf8 = dir_ / "utf8.txt", cp932 = dir_ / "sjis.txt", output = dir_ / "out.txt";
     writeFile(utf8, kUtf8Text);
     writeFile(cp932, "\x82\xA0\r\n");
-    const std::string message =
-        ": UTF-8 のテキストに見えるので処理しません。シフトJISのファイルなら --encoding cp932、"
-        "UTF-8 のまま処理するなら --encoding utf-8 を指定して下さい。";
+    // ・ in front of every line: E3 83 BB in UTF-8, 81 45 in code page 932.
+    const std::string utf8Added =
+        "\xE3\x83\xBB\xE3\x81\x82\xE3\x81\x84 \r\n\xE3\x83\xBB\r\n\xE3\x83\xBB\t\xE8\xA1\xA8"
+        "\xE3\x80\x82\xE3\x80\x82\n\xE3\x83\xBB\xE3\x80\x80x\xE3\x80\x80\r\n\xE3\x83\xBB"
+        "caf\xC3\xA9";
 
     const Ran ran = runBatch({"add", "--head", "・", utf8.string(), cp932.string()}, dir_);
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_NE(ran.err.find("hemlet-batch: " + utf8.string() + message), std::string::npos) << ran.err;
-    EXPECT_EQ(readFile(utf8), kUtf8Text);
-    EXPECT_EQ(readFile(cp932), "\x81\x45\x82\xA0\r\n") << "the next file is processed";
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(readFile(utf8), utf8Added);
+    EXPECT_EQ(readFile(cp932), "\x81\x45\x82\xA0\r\n");
     EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{}) << "no work file left behind";
 
-    const Ran toOutput = runBatch({"add", "--head", "・", "-o", output.string(), utf8.string()}, dir_);
-    EXPECT_EQ(toOutput.status, 1);
-    EXPECT_FALSE(fs::exists(output)) << "nothing written for a refused input";
-
+    writeFile(utf8, kUtf8Text);
+    EXPECT_EQ(runBatch({"add", "--head", "・", "-o", output.string(), utf8.string()}, dir_).status, 0);
+    EXPECT_EQ(readFile(output), utf8Added) << "-o";
     const Ran redirected = runBatch({"add", "--head", "・", "-"}, dir_, utf8);
-    EXPECT_EQ(redirected.status, 1);
-    EXPECT_NE(redirected.err.find("（標準入力）" + message), std::string::npos) << redirected.err;
-    EXPECT_EQ(redirected.out, "");
-
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_EQ(redirected.out, utf8Added) << "standard input from a file";
     const Ran piped = runBatchPiped({"add", "--head", "・", "-"}, dir_, kUtf8Text);
-    EXPECT_EQ(piped.status, 1);
-    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, utf8Added) << "through a pipe";
 
-    // A preview refuses what the run would refuse, and previews the rest,
-    // a pipe's bytes read ahead for the check included.
+    // Counts in the input's bytes: 3 bytes are one kana in UTF-8, one and a half in code page 932.
+    writeFile(cp932, "\x82\xA0\x82\xA2\r\n");
+    EXPECT_EQ(runBatch({"delete", "--head", "bytes:3", utf8.string(), cp932.string()}, dir_).status, 0);
+    EXPECT_EQ(readFile(utf8), "\xE3\x81\x84 \r\n\r\n\xA8\xE3\x80\x82\xE3\x80\x82\nx\xE3\x80\x80\r\n\xC3\xA9");
+    EXPECT_EQ(readFile(cp932), "\xA2\r\n");
+
+    // A preview shows each input's lines as its own encoding reads them.
+    writeFile(utf8, "\xE3\x81\x82\n");
     const Ran preview = runBatch({"add", "--head", "・", "--diff", utf8.string()}, dir_);
-    EXPECT_EQ(preview.status, 2);
-    EXPECT_NE(preview.err.find(utf8.string() + message), std::string::npos) << preview.err;
-    EXPECT_EQ(preview.out, "");
+    EXPECT_EQ(preview.status, 1) << preview.err;
+    EXPECT_NE(preview.out.find("-\xE3\x81\x82\n+\xE3\x83\xBB\xE3\x81\x82\n"), std::string::npos) << preview.out;
     const Ran previewPiped = runBatchPiped({"add", "--head", "・", "--diff", "-"}, dir_, "\x82\xA0\r\n");
     EXPECT_EQ(previewPiped.status, 1) << previewPiped.err;
     EXPECT_NE(previewPiped.out.find("-\xE3\x81\x82\n+\xE3\x83\xBB\xE3\x81\x82\n"), std::string::npos)
         << previewPiped.out;
 }
 
-// A pipe is read ahead for the check; what was read must still go through the run,
-// however far the first byte that rules UTF-8 out lies.
+// A string code page 932 cannot hold stops only the inputs read in it: each
+// says why and stays as it was, the others are processed.
+TEST_F(BatchTest, AStringCodePage932CannotHoldStopsOnlyItsInputs)
+{
+    const fs::path utf8 = dir_ / "utf8.txt", cp932 = dir_ / "sjis.txt";
+    writeFile(utf8, "\xE3\x81\x82\n");
+    writeFile(cp932, "\x82\xA0\r\n");
+    const std::string message =
+        ": シフトJISのファイルに見えるので処理しません。--end の文字列の 1 文字目 (U+1F600) はシフトJIS（コードページ"
+        "932）で表せません。（UTF-8 のファイルなら --encoding utf-8 を指定して下さい）";
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"--diff"}}) {
+        SCOPED_TRACE(extra.empty() ? "rewrite" : "preview");
+        std::vector<std::string> args = {"add", "--end", "\xF0\x9F\x98\x80"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(cp932.string());
+        args.push_back(utf8.string());
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, extra.empty() ? 1 : 2);
+        EXPECT_NE(ran.err.find("hemlet-batch: " + cp932.string() + message), std::string::npos) << ran.err;
+        EXPECT_EQ(readFile(cp932), "\x82\xA0\r\n");
+    }
+    EXPECT_EQ(readFile(utf8), "\xE3\x81\x82\xF0\x9F\x98\x80\n");
+}
+
+// A UTF-8 byte-order mark is kept and is no part of the first line: a string
+// added at the head goes after it, a count starts after it.
+TEST_F(BatchTest, AByteOrderMarkIsKeptOutOfTheFirstLine)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string text, want;
+    } cases[] = {
+        {"head added after the mark", {"add", "--head", "> "}, bom + "a\nb\n", bom + "> a\n> b\n"},
+        {"a count after the mark", {"delete", "--head", "bytes:1"}, bom + "ab\r\ncd\r\n", bom + "b\r\nd\r\n"},
+        {"the first line emptied and deleted",
+         {"delete", "--head", "blanks", "--empty-lines"},
+         bom + "  \nx\n",
+         bom + "x\n"},
+        {"forced UTF-8 keeps it too",
+         {"add", "--encoding", "utf-8", "--head", "> "},
+         bom + "\x82\xA0\n",
+         bom + "> \x82\xA0\n"},
+        {"code page 932 takes it as bytes",
+         {"add", "--encoding", "cp932", "--head", "> "},
+         bom + "a\n",
+         "> " + bom + "a\n"},
+    };
+    const fs::path file = dir_ / "bom.txt", output = dir_ / "out.txt";
+    for (const char* piece : {"1", "1048576"}) {
+        ::setenv("HEMLET_BATCH_PIECE_SIZE", piece, 1);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + piece);
+            writeFile(file, c.text);
+            std::vector<std::string> args = c.args;
+            args.push_back(file.string());
+            const Ran inPlace = runBatch(args, dir_);
+            EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+            EXPECT_EQ(readFile(file), c.want);
+            args = c.args;
+            args.push_back("-");
+            const Ran piped = runBatchPiped(args, dir_, c.text);
+            EXPECT_EQ(piped.status, 0) << piped.err;
+            EXPECT_EQ(piped.out, c.want) << "through a pipe";
+        }
+    }
+    ::unsetenv("HEMLET_BATCH_PIECE_SIZE");
+    // The preview shows the lines without it.
+    writeFile(file, bom + "a\n");
+    const Ran preview = runBatch({"add", "--head", "> ", "--diff", file.string()}, dir_);
+    EXPECT_EQ(preview.status, 1) << preview.err;
+    EXPECT_NE(preview.out.find("@@ -1 +1 @@\n-a\n+> a\n"), std::string::npos) << preview.out;
+}
+
+// A pipe is read ahead for its encoding; what was read must still go through
+// the run, however far the first byte that rules UTF-8 out lies.
 TEST_F(BatchTest, PipeReadAheadIsProcessed)
 {
     const std::string asciiLines = [] {
@@ -931,21 +1013,23 @@ TEST_F(BatchTest, PipeReadAheadIsProcessed)
     const struct {
         const char* name;
         std::string text;
-        int status;
     } cases[] = {
-        {"code page 932 after 3 MB of ASCII", asciiLines + "\x95\x5c\x8e\xa6\r\nz", 0},
-        {"ASCII only", asciiLines, 0},
-        {"UTF-8 after 3 MB of ASCII", asciiLines + "\xE3\x81\x82\r\n", 1},
+        {"code page 932 after 3 MB of ASCII", asciiLines + "\x95\x5c\x8e\xa6\r\nz"},
+        {"ASCII only", asciiLines},
+        {"UTF-8 after 3 MB of ASCII", asciiLines + "\xE3\x81\x82\r\n"},
         // Judged by its first 16 MB, which hold a kana and nothing that rules UTF-8 out.
         {"UTF-8 longer than the read-ahead",
-         "\xE3\x81\x82\r\n" + asciiLines + asciiLines + asciiLines + asciiLines + asciiLines + asciiLines, 1},
+         "\xE3\x81\x82\r\n" + asciiLines + asciiLines + asciiLines + asciiLines + asciiLines + asciiLines},
     };
-    const AdditionSettings settings{"> ", "", false, false};
+    // ・ tells the two apart: 81 45 in code page 932, E3 83 BB in UTF-8.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Ran ran = runBatchPiped({"add", "--head", "> ", "-"}, dir_, c.text);
-        EXPECT_EQ(ran.status, c.status) << ran.err;
-        EXPECT_TRUE(ran.out == (c.status == 0 ? engineResult(c.text, settings, RangeKind::All, 1) : ""));
+        const bool utf8 = c.text.find("\xE3") != std::string::npos;
+        const AdditionSettings settings{utf8 ? "\xE3\x83\xBB" : "\x81\x45", "", false, false,
+                                        utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932};
+        const Ran ran = runBatchPiped({"add", "--head", "・", "-"}, dir_, c.text);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_TRUE(ran.out == engineResult(c.text, settings, RangeKind::All, 1));
     }
 }
 
@@ -1365,7 +1449,7 @@ TEST_F(BatchTest, JobsAtOnceGiveWhatOneAtATimeGives)
                 fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                                 fs::perm_options::remove);  // refused as read-only
             if (i % 11 == 3)
-                writeFile(file, "\xE3\x81\x82\xE3\x81\x84\n");  // refused as UTF-8
+                writeFile(file, "\xE3\x81\x82\xE3\x81\x84\n");  // read as UTF-8
             args.push_back(i % 13 == 6 ? (folder / "missing.txt").string() : file.string());
         }
         ran[run] = runBatch(args, folder);
