@@ -17,6 +17,7 @@
 #include "text/cp932.h"
 #include "text/line_breaks.h"
 #include "text/text_tally.h"
+#include "text/utf8_document.h"
 
 using namespace hemlet;
 using namespace hemlet::test;
@@ -63,19 +64,51 @@ struct RunCase {
     int caretLine = 1;
 };
 
-std::string encoded(const QString& text)
+// Lines of a UTF-8 document: characters of one to four bytes, the full-width
+// space, lines that already carry "> ", and, unless `valid`, bytes of no
+// character, a character cut short and a reserved code point's own bytes,
+// all of which the editor holds otherwise; CR LF and LF breaks.
+std::string mixedUtf8Text(int lines, unsigned seed, bool valid)
 {
+    const char* const pieces[] = {"abc",
+                                  " ",
+                                  "\t",
+                                  "\xE3\x81\x82",
+                                  "\xE8\xA1\xA8",
+                                  "> ",
+                                  "\xE3\x80\x80",
+                                  "x",
+                                  "\xF0\x9F\x98\x80",
+                                  "\x80",
+                                  "\xE3\x81",
+                                  "\xF4\x8F\xBA\x80"};
+    std::mt19937 random(seed);
+    const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        if (pick(10) != 0)
+            for (std::size_t n = 1 + pick(6); n > 0; --n)
+                text += pieces[pick(std::size(pieces) - (valid ? 3 : 0))];
+        text += pick(3) == 0 ? "\n" : "\r\n";
+    }
+    return text;
+}
+
+std::string encoded(const QString& text, TextEncoding encoding = TextEncoding::Cp932)
+{
+    if (encoding == TextEncoding::Utf8)
+        return text.toStdString();
     std::string bytes;
     cp932::fromUtf16(unitsOf(text), bytes);
     return bytes;
 }
 
-CutRule ruleOf(char mode, const QString& text)
+CutRule ruleOf(char mode, const QString& text, TextEncoding encoding)
 {
     if (mode == 'n')
         return CutRule::bytes(text.toInt());
     if (mode == 's')
-        return CutRule::string(encoded(text));
+        return CutRule::string(encoded(text, encoding));
     return CutRule::blanks();
 }
 
@@ -103,7 +136,8 @@ private:
     int stopAfter_;
 };
 
-Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long caretIndex, ProgressSink* sink = nullptr)
+Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long caretIndex, ProgressSink* sink = nullptr,
+                  TextEncoding encoding = TextEncoding::Cp932)
 {
     breakLoneCarriageReturns(bytes);
     const LineRange range = rangeFor(c.range, lineCount, c.caretLine);
@@ -111,14 +145,16 @@ Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long care
     std::string out;
     RunOutcome outcome;
     if (c.addition) {
-        const AdditionSettings settings{encoded(c.head), encoded(c.end), c.skipEmpty, c.skipPresent};
+        const AdditionSettings settings{encoded(c.head, encoding), encoded(c.end, encoding), c.skipEmpty, c.skipPresent,
+                                        encoding};
         outcome = runAddition(slice, range, settings, out, sink);
     } else {
         DeletionSettings settings;
         settings.head = c.headMode != 0;
-        settings.headRule = ruleOf(c.headMode, c.head);
+        settings.encoding = encoding;
+        settings.headRule = ruleOf(c.headMode, c.head, encoding);
         settings.end = c.endMode != 0;
-        settings.endRule = ruleOf(c.endMode, c.end);
+        settings.endRule = ruleOf(c.endMode, c.end, encoding);
         settings.emptyLines = c.emptyLines;
         outcome = runDeletion(slice, range, settings, out, sink);
     }
@@ -195,7 +231,7 @@ protected:
 
     void expectTallyOfWholeText() const
     {
-        const TextTally counted = TextTally::of(form->MainEdit->utf8());
+        const TextTally counted = TextTally::of(form->MainEdit->utf8(), TextTally::measureOf(form->MainEdit->format()));
         EXPECT_EQ(form->MainEdit->tally().bytes(), counted.bytes());
         EXPECT_EQ(form->MainEdit->tally().lines(), counted.lines());
     }
@@ -226,6 +262,42 @@ TEST_F(RunWindows, GiveWhatTheEngineGivesOnTheWholeText)
             EXPECT_EQ(ui.boxes().size(), 1u);  // the confirmation only
             form.reset();
             ui.clearRecords();
+        }
+    }
+}
+
+// The same in UTF-8 documents, whose windows are their own bytes where they
+// hold no code point that stands for a byte, and go through the UTF-8
+// document codec elsewhere.
+TEST_F(RunWindows, Utf8DocumentsGiveWhatTheEngineGivesOnTheWholeText)
+{
+    for (const bool valid : {true, false}) {
+        const std::string text = mixedUtf8Text(120, valid ? 4 : 5, valid);
+        for (const RunCase& c : kCases) {
+            for (const std::size_t window : {std::size_t(1), std::size_t(16), RunCommands::kWindowBytes}) {
+                SCOPED_TRACE(std::string(c.name) + (valid ? ", valid" : ", with bytes of no character") + ", window " +
+                             std::to_string(window));
+                long lineCount = 0;
+                long caretIndex = 0;
+                auto& f = run(c, text, window, [&](TMainForm& form) {
+                    // A text with bytes of no character is read as UTF-8 when asked.
+                    if (form.MainEdit->format().encoding == TextEncoding::Cp932)
+                        form.ActionReopen->trigger();
+                    caretToLine(c.caretLine);
+                    lineCount = form.MainEdit->lineCountOfText();
+                    caretIndex = caretLineIndex();
+                });
+                ASSERT_EQ(f.MainEdit->format().encoding, TextEncoding::Utf8);
+                const Expected want = wholeRun(c, text, lineCount, caretIndex, nullptr, TextEncoding::Utf8);
+                EXPECT_TRUE(utf8doc::bytesOf(f.MainEdit->utf8()) == want.bytes);
+                const long lastLine = f.MainEdit->SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
+                EXPECT_EQ(caretLineIndex(), std::clamp(want.caretIndex, 0L, lastLine));
+                EXPECT_EQ(f.modified(), want.touched);
+                expectTallyOfWholeText();
+                EXPECT_EQ(ui.boxes().size(), 1u);  // the confirmation only
+                form.reset();
+                ui.clearRecords();
+            }
         }
     }
 }
