@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the pictures of the user guide's tasks (data/help/guide-*.png) from the
-# built program, in an Xvfb of its own, driven through xdotool as a person
-# drives it: each task opens its sample file, types its settings, runs and
-# saves, and its picture is kept only when the saved bytes are what the task
+# Makes the pictures of the user guide's tasks (data/help/guide-*.png), and
+# the README's of a Shift_JIS and a UTF-8 file (docs/), from the built
+# program, in an Xvfb of its own, driven through xdotool as a person drives
+# it: each task opens its sample file, types its settings, runs and saves,
+# and its picture is kept only when the saved bytes are what the task
 # promises, so a window whose keys or fields have moved fails here instead of
 # leaving a picture of something else. Run it again whenever the window changes.
 #
@@ -227,10 +228,41 @@ task_batch() {
 TEXT
 }
 
+# The README's pictures: a Shift_JIS file on the deletion page, and a UTF-8
+# file with LF breaks as Linux tools write it; each saved unchanged keeps its
+# bytes.
+task_readme() {
+  sjis sample.txt <<'TEXT'
+買い物リスト
+   牛乳　２本
+卵
+
+表示ソフト￥設定
+パン
+TEXT
+  cp sample.txt "$E2E_TMP/original"
+  e2e_start sample.txt
+  e2e_key ctrl+alt+d
+  out="$root/docs" picture screenshot
+  e2e_key ctrl+q
+  e2e_wait_exit 0
+
+  printf '%s\n' '#!/bin/sh' '# 毎朝のバックアップ' 'rsync -a ~/文書/ /mnt/控え/' 'echo "完了しました"' >backup.sh
+  cp backup.sh "$E2E_TMP/original-utf8"
+  e2e_start backup.sh
+  out="$root/docs" picture screenshot-utf8
+  e2e_key ctrl+s
+  e2e_key ctrl+q
+  e2e_wait_exit 0
+  cmp -s sample.txt "$E2E_TMP/original" || fail "the Shift_JIS sample changed"
+  cmp -s backup.sh "$E2E_TMP/original-utf8" || fail "the UTF-8 sample did not keep its bytes: $(od -c backup.sh)"
+}
+
 task_quote
 task_tags
 task_columns
 task_empty_lines
 task_kyusai
 task_batch
-echo "ok: the pictures of the guide are made"
+task_readme
+echo "ok: the pictures of the guide and the README are made"
