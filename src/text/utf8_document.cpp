@@ -71,14 +71,6 @@ void appendEditorText(std::string_view bytes, std::string& out)
         });
 }
 
-std::string editorText(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    appendEditorText(bytes, out);
-    return out;
-}
-
 std::size_t editorLength(std::string_view bytes)
 {
     std::size_t alone = 0;
@@ -121,14 +113,6 @@ void appendBytes(std::string_view editorUtf8, std::string& out)
         editorUtf8,
         [&out](const Byte* from, const Byte* to) { out.append(reinterpret_cast<const char*>(from), to - from); },
         [&out](Byte b) { out += static_cast<char>(b); });
-}
-
-std::string bytesOf(std::string_view editorUtf8)
-{
-    std::string out;
-    out.reserve(editorUtf8.size());
-    appendBytes(editorUtf8, out);
-    return out;
 }
 
 std::size_t byteLength(std::string_view editorUtf8)

@@ -17,15 +17,13 @@ namespace hemlet::utf8doc {
 
 // Appends the editor's UTF-8 for a document's bytes.
 void appendEditorText(std::string_view bytes, std::string& out);
-std::string editorText(std::string_view bytes);
-// The length editorText(bytes) would have, without building it.
+// The length appendEditorText would append, without building it.
 std::size_t editorLength(std::string_view bytes);
 
 // Appends the document's bytes for the editor's UTF-8: a copy, but for the
 // reserved code points, each of which becomes its byte.
 void appendBytes(std::string_view editorUtf8, std::string& out);
-std::string bytesOf(std::string_view editorUtf8);
-// The length bytesOf(editorUtf8) would have, without building it.
+// The length appendBytes would append, without building it.
 std::size_t byteLength(std::string_view editorUtf8);
 
 // Whether the editor's UTF-8 holds a reserved code point, or any other of

@@ -229,6 +229,17 @@ protected:
         return form->MainEdit->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
     }
 
+    // The caret, the modified flag, the tally and the boxes as the engine
+    // leaves them on the whole text.
+    void expectAsTheEngineLeftIt(const Expected& want)
+    {
+        const long lastLine = form->MainEdit->SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
+        EXPECT_EQ(caretLineIndex(), std::clamp(want.caretIndex, 0L, lastLine));
+        EXPECT_EQ(form->modified(), want.touched);
+        expectTallyOfWholeText();
+        EXPECT_EQ(ui.boxes().size(), 1u);  // the confirmation only
+    }
+
     void expectTallyOfWholeText() const
     {
         const TextTally counted = TextTally::of(form->MainEdit->utf8(), TextTally::measureOf(form->MainEdit->format()));
@@ -255,11 +266,7 @@ TEST_F(RunWindows, GiveWhatTheEngineGivesOnTheWholeText)
             const Expected want = wholeRun(c, text, lineCount, caretIndex);
             // Loaded text without a lone CR: the editor holds the decoding, byte for byte.
             EXPECT_EQ(std::string(f.MainEdit->utf8()), cp932::toUtf8(want.bytes));
-            const long lastLine = f.MainEdit->SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
-            EXPECT_EQ(caretLineIndex(), std::clamp(want.caretIndex, 0L, lastLine));
-            EXPECT_EQ(f.modified(), want.touched);
-            expectTallyOfWholeText();
-            EXPECT_EQ(ui.boxes().size(), 1u);  // the confirmation only
+            expectAsTheEngineLeftIt(want);
             form.reset();
             ui.clearRecords();
         }
@@ -289,12 +296,10 @@ TEST_F(RunWindows, Utf8DocumentsGiveWhatTheEngineGivesOnTheWholeText)
                 });
                 ASSERT_EQ(f.MainEdit->format().encoding, TextEncoding::Utf8);
                 const Expected want = wholeRun(c, text, lineCount, caretIndex, nullptr, TextEncoding::Utf8);
-                EXPECT_TRUE(utf8doc::bytesOf(f.MainEdit->utf8()) == want.bytes);
-                const long lastLine = f.MainEdit->SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
-                EXPECT_EQ(caretLineIndex(), std::clamp(want.caretIndex, 0L, lastLine));
-                EXPECT_EQ(f.modified(), want.touched);
-                expectTallyOfWholeText();
-                EXPECT_EQ(ui.boxes().size(), 1u);  // the confirmation only
+                std::string bytes;
+                utf8doc::appendBytes(f.MainEdit->utf8(), bytes);
+                EXPECT_TRUE(bytes == want.bytes);
+                expectAsTheEngineLeftIt(want);
                 form.reset();
                 ui.clearRecords();
             }

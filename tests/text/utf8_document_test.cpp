@@ -36,6 +36,20 @@ std::string referenceEditorText(std::string_view bytes)
     return out;
 }
 
+std::string editorText(std::string_view bytes)
+{
+    std::string out;
+    appendEditorText(bytes, out);
+    return out;
+}
+
+std::string bytesOf(std::string_view editorUtf8)
+{
+    std::string out;
+    appendBytes(editorUtf8, out);
+    return out;
+}
+
 std::string alone(std::u32string bytes)
 {
     for (char32_t& b : bytes)
