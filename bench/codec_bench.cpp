@@ -1,5 +1,6 @@
 // Code page 932 <-> UTF-8 throughput on the 1,000,000-line corpus, through
-// Google Benchmark, in MB (10^6 bytes) of code page 932 per CPU second.
+// Google Benchmark, in MB (10^6 bytes) of code page 932 per CPU second; and
+// the UTF-8 document codec both ways on the corpus in UTF-8, in MB of it.
 //
 // Each direction is timed twice: converting into a buffer kept from the
 // iteration before (the conversion itself), and into a new string each time,
@@ -14,6 +15,7 @@
 
 #include "corpus.h"
 #include "text/cp932.h"
+#include "text/utf8_document.h"
 
 namespace {
 
@@ -73,10 +75,36 @@ void EncodeIntoNewString(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus().size()));
 }
 
+// A UTF-8 document into the editor and back: checked and copied, as most
+// text holds no byte that forms no character.
+void Utf8DocumentIntoEditor(benchmark::State& state)
+{
+    std::string editor;
+    for (auto _ : state) {
+        editor.clear();
+        utf8doc::appendEditorText(corpusUtf8(), editor);
+        benchmark::DoNotOptimize(editor.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpusUtf8().size()));
+}
+
+void Utf8DocumentFromEditor(benchmark::State& state)
+{
+    std::string bytes;
+    for (auto _ : state) {
+        bytes.clear();
+        utf8doc::appendBytes(corpusUtf8(), bytes);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpusUtf8().size()));
+}
+
 BENCHMARK(DecodeIntoReusedBuffer)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(DecodeIntoNewString)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(EncodeIntoReusedBuffer)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(EncodeIntoNewString)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Utf8DocumentIntoEditor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Utf8DocumentFromEditor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The console table as usual, and each run's rate kept for the verdict.
 class RateReporter : public benchmark::ConsoleReporter {
@@ -105,20 +133,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "codec_bench: the corpus did not survive the round trip\n");
         return 1;
     }
+    std::string editor;
+    utf8doc::appendEditorText(corpusUtf8(), editor);
+    if (editor != corpusUtf8()) {
+        std::fprintf(stderr, "codec_bench: the corpus in UTF-8 did not go into the editor as it is\n");
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     bool met = true;
-    for (const char* name : {"DecodeIntoReusedBuffer/min_time:1.000", "EncodeIntoReusedBuffer/min_time:1.000"}) {
+    for (const char* name : {"DecodeIntoReusedBuffer/min_time:1.000", "EncodeIntoReusedBuffer/min_time:1.000",
+                             "Utf8DocumentIntoEditor/min_time:1.000", "Utf8DocumentFromEditor/min_time:1.000"}) {
         const auto found = reporter.megabytesPerSecond.find(name);
         if (found == reporter.megabytesPerSecond.end())
             continue;  // filtered out on the command line
         const bool ok = found->second >= kTargetMegabytesPerSecond;
         met = met && ok;
-        std::printf("%-40s %6.0f MB/s of code page 932 (target >= %.0f): %s\n", name, found->second,
-                    kTargetMegabytesPerSecond, ok ? "met" : "NOT met");
+        std::printf("%-40s %6.0f MB/s (target >= %.0f): %s\n", name, found->second, kTargetMegabytesPerSecond,
+                    ok ? "met" : "NOT met");
     }
     return met ? 0 : 1;
 }
