@@ -15,8 +15,8 @@
 #include "processing/gui/ProgressUnit.h"
 #include "processing/gui/RunCommands.h"
 #include "text/cp932.h"
+#include "text/document_format.h"
 #include "text/encoding_guess.h"
-#include "text/utf8_document.h"
 
 namespace hemlet {
 
@@ -131,10 +131,9 @@ void TMainForm::UpdateStatusBar()
     // The column is in the document's bytes like every figure of the program,
     // so the line's head is measured (reading it moves the editor's buffer gap
     // only when the gap lies inside that head, and then only within it).
-    const std::string_view head = MainEdit->utf8Range(lineStart, position - lineStart);
     const DocumentFormat& format = MainEdit->format();
     const std::size_t column =
-        (format.encoding == TextEncoding::Cp932 ? cp932::byteLength(head) : utf8doc::byteLength(head)) + 1;
+        documentLengthOf(MainEdit->utf8Range(lineStart, position - lineStart), format.encoding) + 1;
 
     // The text's figures come from the tally the editor keeps edit by edit, so
     // a refresh costs the same in a short text and in a long one. The total

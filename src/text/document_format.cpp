@@ -59,4 +59,14 @@ void appendDocumentText(std::string_view textBytes, TextEncoding encoding, std::
         utf8doc::appendEditorText(textBytes, out);
 }
 
+std::size_t editorLengthOf(std::string_view textBytes, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Cp932 ? cp932::utf8Length(textBytes) : utf8doc::editorLength(textBytes);
+}
+
+std::size_t documentLengthOf(std::string_view utf8, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Cp932 ? cp932::byteLength(utf8) : utf8doc::byteLength(utf8);
+}
+
 }  // namespace hemlet

@@ -59,5 +59,10 @@ std::optional<cp932::Unencodable> encodeDocumentText(std::string_view utf8, Text
 // an encoding. Any bytes do: encodeDocument gives them back, their breaks
 // made the format's.
 void appendDocumentText(std::string_view textBytes, TextEncoding encoding, std::string& out);
+// The length appendDocumentText would append, without building it.
+std::size_t editorLengthOf(std::string_view textBytes, TextEncoding encoding);
+// The bytes the editor's UTF-8 takes in an encoding, without building them; in
+// code page 932 a character it cannot hold counts one (as cp932::byteLength).
+std::size_t documentLengthOf(std::string_view utf8, TextEncoding encoding);
 
 }  // namespace hemlet

@@ -13,7 +13,6 @@
 #include "common/gui/TextEditorAccessible.h"
 #include "text/line_breaks.h"
 #include "text/utf8.h"
-#include "text/utf8_document.h"
 
 namespace hemlet {
 
@@ -276,8 +275,7 @@ void TextEditor::setBytes(std::string_view bytes)
     const TextEncoding encoding = format_.encoding;
     // A little room beyond the text lets a run that adds to its lines grow it
     // in place: growing later copies the whole buffer into a new one.
-    const std::size_t length =
-        encoding == TextEncoding::Cp932 ? cp932::utf8Length(bytes) : utf8doc::editorLength(bytes);
+    const std::size_t length = editorLengthOf(bytes, encoding);
     reserveUtf8(length + length / 32);
     mayHoldUnencodable_ = false;
     otherForms_ = false;
@@ -421,9 +419,7 @@ std::int64_t TextEditor::lineOverLimit(std::string_view bytes, std::int64_t limi
         const auto size = static_cast<std::int64_t>(lineEnd - p);
         // A byte becomes at most 4 bytes of UTF-8: only such long lines are measured.
         if (size * 4 > limit) {
-            const std::string_view line(p, std::size_t(size));
-            const auto utf8 = static_cast<std::int64_t>(encoding == TextEncoding::Cp932 ? cp932::utf8Length(line)
-                                                                                        : utf8doc::editorLength(line));
+            const auto utf8 = static_cast<std::int64_t>(editorLengthOf({p, std::size_t(size)}, encoding));
             if (utf8 > limit)
                 return utf8;
         }
