@@ -264,8 +264,16 @@ void TMainForm::createActions()
                                  -1, {}, &TMainForm::ActionFormatExecute);
     ActionBreakLf = addCommand("ActionBreakLf", u"LF(&L)"_s, u"次の保存から、改行を LF で書き込みます。"_s, -1, {},
                                &TMainForm::ActionFormatExecute);
-    for (QAction* format : {ActionCodeShiftJis, ActionCodeUtf8, ActionCodeUtf8Bom, ActionBreakCrLf, ActionBreakLf})
-        format->setCheckable(true);
+    // Exclusive, as their radio items are: the mark a refused change took goes
+    // back to the format kept, on the command and on its item alike.
+    for (const auto& group : {std::initializer_list<QAction*>{ActionCodeShiftJis, ActionCodeUtf8, ActionCodeUtf8Bom},
+                              std::initializer_list<QAction*>{ActionBreakCrLf, ActionBreakLf}}) {
+        auto* exclusive = new QActionGroup(this);
+        for (QAction* format : group) {
+            format->setCheckable(true);
+            exclusive->addAction(format);
+        }
+    }
 }
 
 void TMainForm::createMenus()

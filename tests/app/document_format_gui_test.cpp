@@ -335,11 +335,20 @@ TEST_F(DocumentFormats, ConvertingToShiftJisRefusesACharacterItCannotHold)
     EXPECT_EQ(box.title, u"変換できない文字"_s);
     EXPECT_EQ(box.icon, BoxIcon::Warning);
     EXPECT_EQ(box.buttons, BoxButtons::Ok);
-    // The format stays, and its marks with it.
+    // The format stays, and its marks with it, on the commands and on the
+    // menu's radio items, also when the item is what was chosen.
     EXPECT_EQ(f.StatusFormat->text(), u"UTF-8 · LF"_s);
     EXPECT_TRUE(f.ActionCodeUtf8->isChecked());
     EXPECT_FALSE(f.ActionCodeShiftJis->isChecked());
     EXPECT_FALSE(f.modified());
+    const auto* code = f.MainMenu->findChild<QMenu*>(u"FileCode"_s);
+    ASSERT_TRUE(code);
+    code->findChild<QAction*>(u"FileCodeShiftJis"_s)->trigger();
+    EXPECT_EQ(ui.boxes().size(), 2u);
+    EXPECT_FALSE(code->findChild<QAction*>(u"FileCodeShiftJis"_s)->isChecked());
+    EXPECT_TRUE(code->findChild<QAction*>(u"FileCodeUtf8"_s)->isChecked());
+    EXPECT_FALSE(code->findChild<QAction*>(u"FileCodeUtf8Bom"_s)->isChecked());
+    EXPECT_TRUE(f.ActionCodeUtf8->isChecked());
 
     // Without it, the look-alike 〜 takes the Windows twin code page 932 writes for it.
     f.MainEdit->SendScintilla(Sci::SCI_SETTEXT, "ab\n\xE3\x80\x9C\n");
