@@ -32,7 +32,7 @@ class THistoryForm;
 class TProgressForm;
 
 // The setting pages' controls are members of the window by inheritance, under
-// the names its documents give them (EditAddLeft, cbDelRight, ...).
+// their object names (EditAddLeft, cbDelRight, ...), which the commands and tests use.
 class TMainForm : public QMainWindow, public SettingPages {
     Q_OBJECT
 public:
