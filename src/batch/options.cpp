@@ -416,25 +416,21 @@ Command parseCommandLine(const std::vector<std::string>& args)
         s.encoding = encoding;
         s.emptyLines = emptyLines;
         if (head) {
-            const auto rule = cutRuleOf("--head", *head, encoding, message);
-            if (!rule)
+            s.head = cutRuleOf("--head", *head, encoding, message);
+            if (!s.head)
                 return Refusal{message};
-            s.head = true;
-            s.headRule = *rule;
         }
         if (end) {
-            const auto rule = cutRuleOf("--end", *end, encoding, message);
-            if (!rule)
+            s.end = cutRuleOf("--end", *end, encoding, message);
+            if (!s.end)
                 return Refusal{message};
-            s.end = true;
-            s.endRule = *rule;
         }
         if (!s.head && !s.end && !s.emptyLines)
             return Refusal{"削除する内容（--head、--end、--empty-lines）を指定して下さい。" + kSeeHelp};
         switch (deletionComplaint(s)) {
         // The side named is the one the complaint comes from: the end side first, as on the desktop.
         case DeletionComplaint::MissingString: {
-            const bool endSide = s.end && s.endRule.mode == CutMode::String && s.endRule.text.empty();
+            const bool endSide = s.end && s.end->mode == CutMode::String && s.end->text.empty();
             const std::string option = endSide ? "--end" : "--head";
             return Refusal{option + " string: の後に削除する文字列を指定して下さい（" + option + " string:S）。"};
         }

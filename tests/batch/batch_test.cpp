@@ -163,15 +163,7 @@ std::string engineResultOn(const std::string& text, const Settings& settings, Li
 
 DeletionSettings del(std::optional<CutRule> head, std::optional<CutRule> end, bool emptyLines)
 {
-    DeletionSettings s;
-    s.head = head.has_value();
-    if (head)
-        s.headRule = *head;
-    s.end = end.has_value();
-    if (end)
-        s.endRule = *end;
-    s.emptyLines = emptyLines;
-    return s;
+    return {std::move(head), std::move(end), emptyLines};
 }
 
 struct SameCase {

@@ -5,6 +5,7 @@
 // the engine runs once over the whole text.
 #include <QApplication>
 #include <QTest>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,8 +71,11 @@ std::string encoded(const QString& text)
     return bytes;
 }
 
-CutRule ruleOf(char mode, const QString& text)
+// A deletion side as a case's mode and text name it.
+std::optional<CutRule> ruleOf(char mode, const QString& text)
 {
+    if (mode == 0)
+        return std::nullopt;
     if (mode == 'n')
         return CutRule::bytes(text.toInt());
     if (mode == 's')
@@ -115,10 +119,8 @@ Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long care
         outcome = runAddition(slice, range, settings, out, sink);
     } else {
         DeletionSettings settings;
-        settings.head = c.headMode != 0;
-        settings.headRule = ruleOf(c.headMode, c.head);
-        settings.end = c.endMode != 0;
-        settings.endRule = ruleOf(c.endMode, c.end);
+        settings.head = ruleOf(c.headMode, c.head);
+        settings.end = ruleOf(c.endMode, c.end);
         settings.emptyLines = c.emptyLines;
         outcome = runDeletion(slice, range, settings, out, sink);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "text/line_breaks.h"
 
@@ -73,10 +74,8 @@ Utf8Use utf8UseOf(const AdditionSettings& settings)
 
 Utf8Use utf8UseOf(const DeletionSettings& settings)
 {
-    const auto blanksOnly = [](bool on, const CutRule& rule) { return !on || rule.mode == CutMode::Blanks; };
-    return blanksOnly(settings.head, settings.headRule) && blanksOnly(settings.end, settings.endRule)
-               ? Utf8Use::AnyWindow
-               : Utf8Use::Never;
+    const auto blanksOnly = [](const std::optional<CutRule>& rule) { return !rule || rule->mode == CutMode::Blanks; };
+    return blanksOnly(settings.head) && blanksOnly(settings.end) ? Utf8Use::AnyWindow : Utf8Use::Never;
 }
 
 bool canSkipCodec(Utf8Use use, bool decodedOnly, std::string_view utf8, TextTally::Piece& count)

@@ -151,10 +151,10 @@ void RunCommands::RunDeletion(long first, long last, const DeletionSettings& set
 {
     const LineRange range{first, last};
     std::vector<std::string> used;
-    if (settings.head && settings.headRule.mode == CutMode::String)
-        used.push_back(settings.headRule.text);
-    if (settings.end && settings.endRule.mode == CutMode::String)
-        used.push_back(settings.endRule.text);
+    if (settings.head && settings.head->mode == CutMode::String)
+        used.push_back(settings.head->text);
+    if (settings.end && settings.end->mode == CutMode::String)
+        used.push_back(settings.end->text);
     runPasses(last, used, [&](ProgressSink* progress) {
         WindowSweep windows(editor_, windowBytes_);
         return deletionPasses(windows, range, settings, editor_.caretLineIndex(), progress);

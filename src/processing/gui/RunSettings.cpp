@@ -35,7 +35,7 @@ std::optional<char32_t> encodeString(const SettingSide& side, std::string& bytes
     return std::nullopt;
 }
 
-// What a deletion side takes off, from its mode and the text that mode reads.
+// What a deletion side in use takes off, from its mode and the text that mode reads.
 CutRule cutRuleOf(const SettingSide& side, std::optional<UnencodableString>& unencodable)
 {
     if (side.byCount->isChecked())
@@ -46,7 +46,7 @@ CutRule cutRuleOf(const SettingSide& side, std::optional<UnencodableString>& une
     const auto bad = encodeString(side, bytes);
     if (!bad)
         return CutRule::string(std::move(bytes));
-    if (side.box->isChecked() && !unencodable)
+    if (!unencodable)
         unencodable = UnencodableString{&side, *bad};
     return CutRule::string(side.field->text().toStdString());
 }
@@ -88,14 +88,15 @@ DeletionRequest readDeletionPage(SettingPages& pages)
     DeletionRequest request;
     DeletionSettings& settings = request.settings;
     const auto sides = pages.deletionSides();
-    settings.head = sides[0].box->isChecked();
-    settings.headRule = cutRuleOf(sides[0], request.unencodable);
-    settings.end = sides[1].box->isChecked();
-    settings.endRule = cutRuleOf(sides[1], request.unencodable);
+    std::optional<CutRule>* const rules[2] = {&settings.head, &settings.end};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const SettingSide& side = sides[i];
+        if (!side.box->isChecked())
+            continue;
+        *rules[i] = cutRuleOf(side, request.unencodable);
+        request.clauses << deletionClause(side);
+    }
     settings.emptyLines = pages.cbDelEmptyLine->isChecked();
-    for (const SettingSide& side : sides)
-        if (side.box->isChecked())
-            request.clauses << deletionClause(side);
     if (settings.emptyLines)
         request.clauses << u"空行を削除"_s;
     request.range = rangeKindOf(pages.delRange);
