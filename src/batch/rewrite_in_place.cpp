@@ -66,18 +66,24 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
 
     files::FileWriter out;
     if (const int err = out.open(name))
-        return cannotWrite(name, err);
-    // In place, the file itself is overwritten as the run goes: its old bytes come from the copy.
-    const int in = ::open(out.oldBytesPath().c_str(), O_RDONLY | O_CLOEXEC);
+        return cannotWrite(name, err, out.failedFolder());
+    // In place, the file itself is overwritten as the run goes: its old bytes come from the journal.
+    const int in = out.openOldBytes();
     if (in < 0)
         return cannotRead(name, errno);
+    struct stat before {};
+    ::fstat(in, &before);
     StreamRun run = runOf(job);
     const auto failure = pump(
         in, [&](std::string_view bytes) { return out.write(bytes); }, run, bar);
+    const bool changed = changedSince(in, before);
     ::close(in);
-    if (failure) {
+    if (failure || changed) {
         out.abandon();
-        failure->reading ? cannotRead(name, failure->err) : cannotWrite(name, failure->err);
+        if (changed)
+            refuseChangedWhileRead(name);
+        else
+            failure->reading ? cannotRead(name, failure->err) : cannotWrite(name, failure->err);
         return nameKeptCopy(name, out.keptCopy());
     }
     if (!run.changed())
@@ -86,7 +92,11 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
     // cannot be made, the old file stays as it was.
     if (job.backupSuffix) {
         const std::string backup = backupName(name) + *job.backupSuffix;
-        if (const int err = files::keepBackup(out.oldBytesPath(), backup, st)) {
+        const int old = out.openOldBytes();
+        const int err = old < 0 ? errno : files::keepBackup(old, backup, st);
+        if (old >= 0)
+            ::close(old);
+        if (err != 0) {
             out.abandon();
             printError(shownName(name) + ": 元の内容を " + shownName(backup) + " に残せないので変更しません（" +
                        systemReason(err) + "）");
@@ -94,7 +104,7 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
         }
     }
     if (const int err = out.commit()) {
-        cannotWrite(name, err);
+        cannotWrite(name, err, out.failedFolder());
         return nameKeptCopy(name, out.keptCopy());
     }
     return true;

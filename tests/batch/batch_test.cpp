@@ -100,6 +100,20 @@ std::vector<std::string> workFilesIn(const fs::path& dir)
     return names;
 }
 
+// Whether the process pid has a file open in dir besides its standard
+// output and error there: a work file, which may have no name yet.
+bool writesIn(pid_t pid, const fs::path& dir)
+{
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const fs::path open = fs::read_symlink(fd.path(), error);
+        const std::string name = open.filename().string();
+        if (!error && open.parent_path() == dir && name != "stdout.bin" && name != "stderr.txt")
+            return true;
+    }
+    return false;
+}
+
 // From root: hemlet-batch as user 65534, run from a copy in /tmp, since the
 // build folder may be closed to that user.
 class UnprivilegedBatch {
@@ -626,11 +640,11 @@ TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
         ASSERT_EQ(::write(pipe[1], "a line\r\n", 8), 8);
         bool started = false;
         for (int i = 0; i < 1000 && !started; ++i) {
-            started = !workFilesIn(dir_).empty();
+            started = writesIn(pid, dir_);
             if (!started)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_TRUE(started) << "no work file appeared";
+        EXPECT_TRUE(started) << "no work file was made";
         ::kill(pid, s.signal);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
