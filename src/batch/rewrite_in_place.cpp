@@ -71,15 +71,19 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
     const int in = out.openOldBytes();
     if (in < 0)
         return cannotRead(name, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
     struct stat before {};
     ::fstat(in, &before);
     StreamRun run = runOf(job);
     const auto failure = pump(
         in, [&](std::string_view bytes) { return out.write(bytes); }, run, bar);
     const bool changed = changedSince(in, before);
-    ::close(in);
     if (failure || changed) {
         out.abandon();
+        // A cut under the mapping also fails the read: the cut is what the person must hear of.
         if (changed)
             refuseChangedWhileRead(name);
         else
@@ -103,7 +107,16 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
             return nameKeptCopy(name, out.keptCopy());
         }
     }
-    if (const int err = out.commit()) {
+    // Looked at once more with the new bytes on the disk, right before they
+    // take the file's place: a change another program made meanwhile stays.
+    int err = out.flush();
+    if (err == 0 && changedSince(in, before)) {
+        out.abandon();
+        return refuseChangedWhileRead(name);
+    }
+    if (err == 0)
+        err = out.commit();
+    if (err != 0) {
         cannotWrite(name, err, out.failedFolder());
         return nameKeptCopy(name, out.keptCopy());
     }

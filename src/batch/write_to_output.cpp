@@ -38,7 +38,6 @@ bool writeToOutput(const Job& job, const std::string& input, bool toStdout, Prog
     ::fstat(in.fd(), &before);
     const auto failure = pump(in.fd(), out, run, bar, in.takeHead());
     const bool changed = changedSince(in.fd(), before);
-    in.close();
     if (failure || changed) {
         file.abandon();
         if (changed)
@@ -48,7 +47,15 @@ bool writeToOutput(const Job& job, const std::string& input, bool toStdout, Prog
         return nameKeptCopy(outName, file.keptCopy());
     }
     if (!toStdout) {
-        if (const int err = file.commit()) {
+        // Looked at once more with the result on the disk, right before it takes its name.
+        int err = file.flush();
+        if (err == 0 && changedSince(in.fd(), before)) {
+            file.abandon();
+            return refuseChangedWhileRead(in.name());
+        }
+        if (err == 0)
+            err = file.commit();
+        if (err != 0) {
             cannotWrite(outName, err, file.failedFolder());
             return nameKeptCopy(outName, file.keptCopy());
         }

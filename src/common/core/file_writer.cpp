@@ -22,6 +22,7 @@ int FileWriter::open(const std::string& path)
     error_ = 0;
     written_ = size_ = 0;
     canReserve_ = true;
+    flushed_ = device_ = false;
     method_ = WriteMethod::Replaced;
 
     if (refusedLink(path))
@@ -116,10 +117,11 @@ int FileWriter::write(std::string_view bytes)
         written_ += bytes.size();
         if (written_ > size_)
             size_ = written_;
+        flushed_ = false;
         return 0;
     };
     int error;
-    if (method_ == WriteMethod::InPlace && !journal_.isOpen()) {
+    if (device_) {
         // A device or a pipe, whose reader may keep a write waiting: nothing to undo, so no guard.
         error = piece();
     } else {
@@ -129,18 +131,14 @@ int FileWriter::write(std::string_view bytes)
     return error != 0 ? fail(error) : 0;
 }
 
-int FileWriter::commit()
+int FileWriter::flush()
 {
     if (error_ != 0)
         return error_;
     if (fd_ < 0)
         return error_ = EBADF;
-    if (method_ == WriteMethod::InPlace && !journal_.isOpen()) {  // a device or a pipe
-        const int error = ::close(fd_) == 0 ? 0 : errno;
-        fd_ = -1;
-        release();
-        return error_ = error;
-    }
+    if (flushed_ || device_)
+        return 0;
     if (size_ != written_) {
         int error;
         {
@@ -158,6 +156,20 @@ int FileWriter::commit()
         return fail(error);
     if (::fsync(fd_) != 0)
         return fail(errno);
+    flushed_ = true;
+    return 0;
+}
+
+int FileWriter::commit()
+{
+    if (const int error = flush())
+        return error;
+    if (device_) {
+        const int error = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        release();
+        return error_ = error;
+    }
     return method_ == WriteMethod::InPlace ? finishInPlace() : finishReplacement();
 }
 

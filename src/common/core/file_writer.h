@@ -86,8 +86,13 @@ public:
     int reserve(std::uint64_t size);
     // Appends bytes. After a failure every further call returns the same error.
     int write(std::string_view bytes);
-    // Makes the written bytes the file's content; on failure the old content
-    // stays (see keptCopy). Returns 0 or the errno value.
+    // Puts the written bytes on the disk without making them the file's
+    // content yet, so that a caller can look once more at what it read just
+    // before commit. Returns 0 or the errno value; on failure as commit.
+    int flush();
+    // Makes the written bytes the file's content (flushed first where flush
+    // was not called); on failure the old content stays (see keptCopy).
+    // Returns 0 or the errno value.
     int commit();
     // Gives up: the old file stays as it was and the work files go.
     void abandon();
@@ -131,6 +136,10 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t size_ = 0;  // the length of what fd_ names now
     bool canReserve_ = true;
+    bool flushed_ = false;  // the bytes written so far are on the disk
+    // A device or a pipe: written as it is, with nothing to undo. Set at the
+    // opening only, so that the clean-up after a signal changes no decision here.
+    bool device_ = false;
     struct stat old_ {};
     std::unique_ptr<WriteGuard> guard_;
 };

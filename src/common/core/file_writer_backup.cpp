@@ -17,8 +17,7 @@ int keepBackup(int from, const std::string& backupPath, const struct stat& old)
     if (start < 0)
         return errno;
     WorkFile work;  // outlives the guard, whose undo refers to it
-    WriteGuard guard;
-    guard.undo = [&work] { discardWork(work); };
+    WriteGuard guard([&work] { discardWork(work); });
     const std::lock_guard hold(guard.mutex());
     int error = createWork(folderOf(backupPath), 0600, work);
     if (error == 0)

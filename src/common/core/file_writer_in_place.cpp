@@ -13,8 +13,9 @@ namespace hemlet::files {
 int FileWriter::openInPlace(bool regular)
 {
     method_ = WriteMethod::InPlace;
-    guard_ = std::make_unique<WriteGuard>();
     if (!regular) {
+        guard_ = std::make_unique<WriteGuard>();
+        device_ = true;
         // Non-blocking only for the opening, so that a pipe without a reader fails at once.
         fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0)
@@ -23,7 +24,7 @@ int FileWriter::openInPlace(bool regular)
         canReserve_ = false;
         return 0;
     }
-    guard_->undo = [this] { undoOnSignal(); };
+    guard_ = std::make_unique<WriteGuard>([this] { undoOnSignal(); });
     int error = 0;
     {
         const std::lock_guard hold(guard_->mutex());

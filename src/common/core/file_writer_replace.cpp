@@ -29,8 +29,7 @@ int adopt(int fd, const struct stat& old)
 
 int FileWriter::openReplacement(bool existed)
 {
-    guard_ = std::make_unique<WriteGuard>();
-    guard_->undo = [this] { undoOnSignal(); };
+    guard_ = std::make_unique<WriteGuard>([this] { undoOnSignal(); });
     int error;
     {
         const std::lock_guard hold(guard_->mutex());

@@ -56,7 +56,7 @@ bool ignoredFromTheStart(int signal)
 
 }  // namespace
 
-WriteGuard::WriteGuard()
+WriteGuard::WriteGuard(std::function<void()> undo) : undo_(std::move(undo))
 {
     const std::lock_guard lock(registryMutex());
     guards().push_back(this);
@@ -75,8 +75,7 @@ void undoWritesUnderWay()
     registryMutex().lock();
     for (WriteGuard* guard : guards()) {
         guard->mutex().lock();
-        if (guard->undo)
-            guard->undo();
+        guard->undo();
     }
 }
 

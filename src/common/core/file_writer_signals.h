@@ -22,23 +22,28 @@ namespace hemlet::files {
 void cleanUpOnSignals();
 
 // One write under way, as the clean-up sees it: the writer holds mutex()
-// whenever it changes its file or its work files, and keeps undo() able to
-// undo the write as far as it has gone. The clean-up takes the mutex, runs
+// whenever it changes its file or its work files, and whatever undo reads, so
+// that undo can always undo the write as far as it has gone. The clean-up takes the mutex, runs
 // undo and never gives the mutex back, so the writer stops for good at its
 // next change. Neither holds the mutex while it makes or ends a guard.
 class WriteGuard {
 public:
-    WriteGuard();
+    // undo is run by the clean-up with the mutex held; nothing when empty.
+    explicit WriteGuard(std::function<void()> undo = {});
     ~WriteGuard();
     WriteGuard(const WriteGuard&) = delete;
     WriteGuard& operator=(const WriteGuard&) = delete;
 
     std::mutex& mutex() { return mutex_; }
-    // Run by the clean-up with the mutex held; nothing when empty.
-    std::function<void()> undo;
+    void undo() const
+    {
+        if (undo_)
+            undo_();
+    }
 
 private:
     std::mutex mutex_;
+    const std::function<void()> undo_;
 };
 
 // What the clean-up does before the signal ends the program: every write
