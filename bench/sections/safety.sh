@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Section "safety": nothing a person wrote is lost, whatever stops a write.
-# Four harnesses, each at random moments of a measured uninterrupted run:
-#   kills    kill -9 of hemlet-batch rewriting a file in place (a hard link;
-#            a hard link with --backup; a user's file in a folder that user
-#            cannot write, run through setpriv as root) and of the desktop's
-#            Ctrl+S on a hard-linked file under Xvfb; then the next run that
-#            opens the file (hemlet-batch --diff) must leave exactly its old or
-#            its new bytes, and no journal or work file anywhere;
+# Three harnesses, each at random moments of a measured uninterrupted run:
+#   kills    kill -9 of hemlet-batch rewriting an ordinary file, or a file in
+#            place (a hard link; a hard link with --backup; a user's file in a
+#            folder that user cannot write, run through setpriv as root), and
+#            of the desktop's Ctrl+S on a hard-linked file under Xvfb; then the
+#            next run that opens the file (hemlet-batch --diff) must leave
+#            exactly its old or its new bytes, and no journal or work file;
 #   signals  SIGINT, SIGTERM or SIGHUP to hemlet-batch -j 4 over eight files,
 #            half of them hard-linked: exit status 128 + the signal (or 0 when
 #            it came too late), every file old or new, no work file;
@@ -59,7 +59,8 @@ safety_report() {  # NAME TRIES DETAIL
     "$1" "$2" "$3" "$S_DAMAGED" "$S_LEFT" "$S_WRONG" "$verdict"
 }
 
-# kill -9 at random moments of hemlet-batch rewriting one file in place.
+# kill -9 at random moments of hemlet-batch rewriting one file: replaced (an
+# ordinary file), or in place (link, backup, locked).
 safety_kills_batch() {  # PROGRAM DIR CORPUS KIND COUNT BYTES
   local program=$1 dir=$2 corpus=$3 kind=$4 count=$5 bytes=$6
   local work=$dir/kill-$kind state=$dir/state-$kind args=(add --head '> ' --end ' <' --quiet) as=()
@@ -87,7 +88,7 @@ safety_kills_batch() {  # PROGRAM DIR CORPUS KIND COUNT BYTES
     cp "$dir/old-$kind" "$work/f.txt"
     if [[ $kind == locked ]]; then
       if ((EUID == 0)); then chown 65534:65534 "$work/f.txt"; else chmod 555 "$work"; fi
-    else
+    elif [[ $kind != replaced ]]; then
       ln "$work/f.txt" "$work/g.txt"
     fi
   }
@@ -120,7 +121,7 @@ safety_kills_batch() {  # PROGRAM DIR CORPUS KIND COUNT BYTES
     fi
   done
   chmod 755 "$work"
-  safety_report "kill -9, in place: $kind" "$count" \
+  safety_report "kill -9, hemlet-batch: $kind" "$count" \
     "$killed killed mid-run, $rolled rolled back at the next opening; old $S_OLD, new $S_NEW ($duration ms a run)"
 }
 
@@ -173,7 +174,7 @@ safety_kills_desktop() {  # BUILD DIR CORPUS COUNT BYTES
     t0=$(safety_now_ms)
     # Done when the last byte, the x, is there and the journal gone.
     for _ in $(seq 4000); do
-      [[ $(tail -c 1 "$work/f.txt") == x && -z $(safety_leftovers "$work") ]] && break
+      [[ $(tail -c 1 "$work/f.txt" | tr -d '\0') == x && -z $(safety_leftovers "$work") ]] && break
       sleep 0.002
     done
     duration=$(($(safety_now_ms) - t0 + 1))
@@ -322,7 +323,7 @@ section_safety() {  # BUILD_DIR [CORPUS_FILE] [--quick]
   if [[ $quick == --quick ]]; then kills=8 desktop=3 signals=12 cuts=12 bytes=$((2 << 20)) big=$((8 << 20)); corpus=""; fi
   echo "== safety: kills, signals and cuts at random moments of a write, then the next opening"
   local kind
-  for kind in link backup locked; do
+  for kind in replaced link backup locked; do
     safety_kills_batch "$program" "$dir" "$corpus" "$kind" "$kills" "$bytes"
   done
   safety_kills_desktop "$build" "$dir" "$corpus" "$desktop" "$big"

@@ -237,11 +237,14 @@ bool TMainForm::mayOverwriteOutsideChange(const std::string& native)
         return true;
     // Save, or Save As onto the same file by whatever name.
     struct stat st {};
-    namespace fs = std::filesystem;
+    const auto absolute = [](const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::absolute(path, ignored).lexically_normal();
+    };
     const bool same = native == documentPath_ ||
                       (::stat(native.c_str(), &st) == 0 && st.st_dev == documentIdentity_->device &&
                        st.st_ino == documentIdentity_->inode) ||
-                      fs::absolute(native).lexically_normal() == fs::absolute(documentPath_).lexically_normal();
+                      absolute(native) == absolute(documentPath_);
     if (!same || files::changeSince(documentPath_, *documentIdentity_) != files::FileChange::Changed)
         return true;
     return ui_.messageBox(

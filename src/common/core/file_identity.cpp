@@ -23,8 +23,8 @@ FileIdentity identityOf(const struct stat& st, std::string_view bytes)
 {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return {st.st_dev,         st.st_ino,       std::uint64_t(st.st_size), nanoseconds(st.st_mtim),
-            checksumOf(bytes), nanoseconds(now)};
+    return {st.st_dev,        st.st_ino, std::uint64_t(st.st_size), nanoseconds(st.st_mtim), checksumOf(bytes),
+            nanoseconds(now), {}};
 }
 
 FileChange changeSince(const std::string& path, FileIdentity& known)
@@ -37,12 +37,17 @@ FileChange changeSince(const std::string& path, FileIdentity& known)
     if (st.st_dev == known.device && st.st_ino == known.inode && nanoseconds(st.st_mtim) == known.modified &&
         known.modified + kTimeGrain < known.seenAt)
         return FileChange::Same;
+    const auto& changed = known.changedAt;
+    if (st.st_dev == changed.device && st.st_ino == changed.inode && nanoseconds(st.st_mtim) == changed.modified)
+        return FileChange::Changed;
     struct stat read {};
     const std::optional<std::string> bytes = readWhole(path, nullptr, &read);
     if (!bytes)
         return FileChange::Same;
-    if (checksumOf(*bytes) != known.checksum)
+    if (checksumOf(*bytes) != known.checksum) {
+        known.changedAt = {read.st_dev, read.st_ino, nanoseconds(read.st_mtim)};
         return FileChange::Changed;
+    }
     known = identityOf(read, *bytes);
     return FileChange::Same;
 }

@@ -16,6 +16,13 @@ struct FileIdentity {
     std::int64_t modified = 0;   // modification time, in nanoseconds
     std::uint64_t checksum = 0;  // of the bytes read or written
     std::int64_t seenAt = 0;     // when this was taken, on the clock of file times
+    // The status at which the file was last found to hold other bytes, so
+    // that looking again (each time the window becomes active) reads nothing.
+    struct {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::int64_t modified = -1;
+    } changedAt;
 };
 
 // The identity of a file whose status is st and whose bytes are bytes, now.
@@ -28,7 +35,8 @@ enum class FileChange { Same, Changed, Gone };
 // while after that time are no change. Otherwise (the file replaced or touched,
 // or its time too close to the moment known was taken for a later change to
 // show in it) the bytes are read and their checksum decides; when they are the
-// same, known is brought up to date, so that the next look is cheap again.
+// same, known is brought up to date, so that the next look is cheap again;
+// when they differ, known remembers that status.
 // A file that cannot be looked at counts as the same: nothing can be said.
 FileChange changeSince(const std::string& path, FileIdentity& known);
 

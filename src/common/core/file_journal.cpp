@@ -134,8 +134,13 @@ std::string homeFolder()
     const char* home = std::getenv("HOME");
     if (home && *home == '/')
         return home;
-    const passwd* user = ::getpwuid(::geteuid());
-    return user && user->pw_dir ? user->pw_dir : "/";
+    // Several of hemlet-batch's jobs may ask at once: the reentrant look-up.
+    passwd entry{};
+    passwd* user = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &user) == 0 && user && user->pw_dir)
+        return user->pw_dir;
+    return "/";
 }
 
 // Reads the header and checks the checksum over it and the data; nothing

@@ -11,16 +11,17 @@ namespace hemlet::files {
 
 namespace {
 
+// Never destroyed: a signal may come while the program ends, after the static objects have gone.
 std::mutex& registryMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<WriteGuard*>& guards()
 {
-    static std::vector<WriteGuard*> list;
-    return list;
+    static auto* list = new std::vector<WriteGuard*>;
+    return *list;
 }
 
 constexpr int kTakenSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -36,20 +37,30 @@ bool ignoredFromTheStart(int signal)
     return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+void handle(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+}
+
+void unblock(int signal)
+{
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
 [[noreturn]] void takeSignals(sigset_t set)
 {
     int signal = 0;
     while (::sigwait(&set, &signal) != 0) {
     }
     undoWritesUnderWay();
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    handle(signal, SIG_DFL);
+    unblock(signal);
     ::raise(signal);
     ::_exit(128 + signal);  // not reached: the signal's default action ends the program
 }
@@ -95,14 +106,8 @@ void cleanUpOnSignals()
     signalThread = taker.native_handle();
     taker.detach();
     if (pipe) {
-        struct sigaction action {};
-        action.sa_handler = passOn;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGPIPE, &action, nullptr);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, SIGPIPE);
-        ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        handle(SIGPIPE, passOn);
+        unblock(SIGPIPE);
     }
 }
 
