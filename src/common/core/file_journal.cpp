@@ -13,6 +13,7 @@
 #include "common/core/checksum.h"
 #include "common/core/file_writer_copy.h"
 #include "common/core/file_writer_names.h"
+#include "common/core/file_writer_work.h"
 
 namespace hemlet::files {
 
@@ -372,6 +373,8 @@ Recovery recoverInterruptedWrite(const std::string& path)
     struct stat resolved {};
     if (::stat(target.c_str(), &resolved) != 0 || resolved.st_ino != st.st_ino || resolved.st_dev != st.st_dev)
         target = path;
+    // What a dead writer's work files left there goes too.
+    removeLeftovers(folderOf(target));
     for (const std::string& journal : {journalBeside(target, st), journalInStateFolder(st)})
         if (Recovery found = recoverFrom(journal, target, st); found.outcome != Recovery::Outcome::Nothing)
             return found;

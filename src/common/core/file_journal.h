@@ -81,7 +81,8 @@ struct Recovery {
 // A journal cut short, or one marked done, is removed (its write never
 // touched the file, or finished it); a locked one is left to its writer;
 // one of another file, or of a user who neither is this one nor owns the
-// file, is left alone.
+// file, is left alone. Leftover work files in the file's folder go too
+// (removeLeftovers, file_writer_work.h).
 Recovery recoverInterruptedWrite(const std::string& path);
 
 }  // namespace hemlet::files

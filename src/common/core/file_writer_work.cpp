@@ -1,7 +1,7 @@
 #include "common/core/file_writer_work.h"
 
 #include <cerrno>
-#include <chrono>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -17,7 +17,16 @@ namespace hemlet::files {
 namespace {
 
 // A leftover is older than this program: what is newer may be another's work.
-const std::time_t programStart = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+const struct timespec programStart = [] {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool before(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
 
 // Naming an unnamed file goes through its entry in /proc, which a system
 // without /proc (a bare container) lacks: there every work file is named.
@@ -33,23 +42,36 @@ int linkUnnamed(int fd, const std::string& name)
     return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-void removeLeftoversOnce(const std::string& folder)
+void removeFrom(const std::string& folder)
 {
-    static std::mutex mutex;
-    static std::set<std::string> done;
-    {
-        const std::lock_guard lock(mutex);
-        if (!done.insert(folder).second)
-            return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int at = ::dirfd(dir);
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (!isWorkFileName(name) || ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != me || !before(st.st_mtim, programStart))
+            continue;
+        const int fd = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat open {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open) == 0 && open.st_ino == st.st_ino &&
+            open.st_dev == st.st_dev)
+            ::unlinkat(at, name.c_str(), 0);
+        ::close(fd);
     }
-    removeLeftovers(folder);
+    ::closedir(dir);
 }
 
 }  // namespace
 
 int createWork(const std::string& folder, mode_t mode, WorkFile& work)
 {
-    removeLeftoversOnce(folder);
+    removeLeftovers(folder);
     work = WorkFile{-1, folder, {}};
     if (canNameUnnamedFiles()) {
         work.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
@@ -101,27 +123,14 @@ void discardWork(WorkFile& work)
 
 void removeLeftovers(const std::string& folder)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    const int at = ::dirfd(dir);
-    const uid_t me = ::geteuid();
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        struct stat st {};
-        if (!isWorkFileName(name) || ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != me || st.st_mtime >= programStart)
-            continue;
-        const int fd = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat open {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open) == 0 && open.st_ino == st.st_ino &&
-            open.st_dev == st.st_dev)
-            ::unlinkat(at, name.c_str(), 0);
-        ::close(fd);
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    {
+        const std::lock_guard lock(mutex);
+        if (!done.insert(folder).second)
+            return;
     }
-    ::closedir(dir);
+    removeFrom(folder);
 }
 
 }  // namespace hemlet::files

@@ -17,9 +17,9 @@ struct WorkFile {
     std::string name;  // its hidden name, once it has one; empty while unnamed
 };
 
-// Makes a work file in folder with mode (less the umask). The first time this
-// program writes in a folder, the leftovers there go first. Returns 0 or the
-// errno value (EACCES or EPERM when the folder takes no new file).
+// Makes a work file in folder with mode (less the umask), after the
+// leftovers there (removeLeftovers). Returns 0 or the errno value (EACCES or
+// EPERM when the folder takes no new file).
 int createWork(const std::string& folder, mode_t mode, WorkFile& work);
 
 // Gives the work file, whose bytes are on the disk, the name target: in one
@@ -32,6 +32,9 @@ void discardWork(WorkFile& work);
 
 // Removes this program's leftover work files in folder: hidden work files of
 // this user, unchanged since this program started, that no writer holds.
+// Only the first time for each folder: a program that found none there
+// leaves none either. A renamed work file leaves its hidden name for a moment,
+// so a kill at that moment leaves one, whatever the file system offers.
 void removeLeftovers(const std::string& folder);
 
 }  // namespace hemlet::files
