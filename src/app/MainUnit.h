@@ -8,10 +8,12 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/core/file_identity.h"
 #include "common/gui/Ui.h"
 #include "settings/gui/SettingPages.h"
 
@@ -198,6 +200,19 @@ private:
     void showDocumentPath(const std::string& native);
     // Says a file passes the editing area's length limit (nothing was loaded).
     void refuseTooLarge(const QString& path);
+    // The document's file as last read or written, to see a change another
+    // program makes to it; none without a file.
+    std::optional<files::FileIdentity> documentIdentity_;
+    void rememberDocumentFile(const struct stat& status, std::string_view bytes);
+    // A file whose last write was cut short gets its old bytes back before it
+    // is read, with a word on it; false when it cannot be read now.
+    bool recoverBeforeLoading(const std::string& native);
+    // Asks before a save over the document's file overwrites what another
+    // program changed there since; false when nothing may be written.
+    bool mayOverwriteOutsideChange(const std::string& native);
+    // When the window becomes active again: such a change shows in the status bar.
+    void noteOutsideChange();
+    friend class ActivationWatch;
 
     // Caret status (CaretStatus.cpp).
     void createStatusBar();

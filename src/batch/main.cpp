@@ -28,7 +28,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const Job& job = std::get<Job>(command);
-    // An interrupted rewrite leaves no work file behind, and no file half-written.
+    // Before any thread starts: the signals go to a thread of their own, which
+    // stops the writes under way at a safe point and undoes them, so that an
+    // interrupted rewrite leaves the old file and no work file behind.
     hemlet::files::cleanUpOnSignals();
 
     const Inputs inputs = gatherInputs(job);

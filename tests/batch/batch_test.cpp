@@ -3,7 +3,9 @@
 
 #include "support/CleanedSignals.h"
 #include "support/FileBytes.h"
+#include "support/InterruptedWrite.h"
 #include "support/LineCount.h"
+#include "support/StateFolder.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -98,6 +100,20 @@ std::vector<std::string> workFilesIn(const fs::path& dir)
             names.push_back(name);
     }
     return names;
+}
+
+// Whether the process pid has a file open in dir besides its standard
+// output and error there: a work file, which may have no name yet.
+bool writesIn(pid_t pid, const fs::path& dir)
+{
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const fs::path open = fs::read_symlink(fd.path(), error);
+        const std::string name = open.filename().string();
+        if (!error && open.parent_path() == dir && name != "stdout.bin" && name != "stderr.txt")
+            return true;
+    }
+    return false;
 }
 
 // From root: hemlet-batch as user 65534, run from a copy in /tmp, since the
@@ -618,11 +634,11 @@ TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
         ASSERT_EQ(::write(pipe[1], "a line\r\n", 8), 8);
         bool started = false;
         for (int i = 0; i < 1000 && !started; ++i) {
-            started = !workFilesIn(dir_).empty();
+            started = writesIn(pid, dir_);
             if (!started)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_TRUE(started) << "no work file appeared";
+        EXPECT_TRUE(started) << "no work file was made";
         ::kill(pid, s.signal);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -631,6 +647,101 @@ TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
         EXPECT_EQ(WTERMSIG(status), s.signal);
         EXPECT_EQ(readFile(output), "old output\r\n");
         EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
+    }
+}
+
+// Signals at random moments of -j 4 over hard-linked and ordinary files:
+// each file is then old or new as a whole, and the program ends of the signal.
+TEST_F(BatchTest, ASignalDuringJobsLeavesEveryFileOldOrNew)
+{
+    std::string old;
+    while (old.size() < 256 * 1024)
+        old += "a line of the old text\r\n";
+    std::string fresh;
+    for (std::size_t at = 0; at < old.size(); at += 24)
+        fresh += "> a line of the old text\r\n";
+    std::mt19937 random(2);
+    for (int round = 0; round < 9; ++round) {
+        const auto& sig = hemlet::test::kCleanedSignals[round % 3];
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + sig.name);
+        const fs::path folder = dir_ / "files";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        std::vector<std::string> args{"add", "--head", "> ", "-j", "4"};
+        for (int i = 0; i < 8; ++i) {
+            const fs::path file = folder / ("f" + std::to_string(i) + ".txt");
+            writeFile(file, old);
+            if (i % 2 == 0)
+                fs::create_hard_link(file, folder / ("link" + std::to_string(i)));
+            args.push_back(file.string());
+        }
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const pid_t pid = startBatch(args, dir_, in);
+        ::close(in);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        ::kill(pid, sig.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == sig.signal : WEXITSTATUS(status) == 0);
+        for (int i = 0; i < 8; ++i) {
+            const std::string now = readFile(folder / ("f" + std::to_string(i) + ".txt"));
+            EXPECT_TRUE(now == old || now == fresh) << "f" << i << " is neither old nor new";
+        }
+        EXPECT_EQ(workFilesIn(folder), std::vector<std::string>{});
+    }
+}
+
+// A rewrite in place killed halfway: the next run that opens the file, a
+// preview too, puts the old bytes back first and says so.
+TEST_F(BatchTest, TheNextRunRollsBackAnInterruptedRewriteAndSaysSo)
+{
+    const hemlet::test::StateFolder state;
+    const fs::path file = dir_ / "f.txt";
+    for (const bool preview : {true, false}) {
+        SCOPED_TRACE(preview ? "--diff" : "a rewrite");
+        fs::remove(file);
+        fs::remove(dir_ / "g.txt");
+        writeFile(file, "a\r\nb\r\n");
+        fs::create_hard_link(file, dir_ / "g.txt");
+        ASSERT_TRUE(hemlet::test::killMidRewrite(file, "NEW", "MORE"));
+        ASSERT_EQ(readFile(file), std::string("NEWb\r\n\0", 7));  // room made for the second piece
+        std::vector<std::string> args{"add", "--head", "> ", file.string()};
+        if (preview)
+            args.insert(args.begin() + 3, "--diff");
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, preview ? 1 : 0);
+        EXPECT_NE(
+            ran.err.find(file.string() + ": 前回の書き換えが途中で中断されていたので、書き換える前の内容に戻しました"),
+            std::string::npos)
+            << ran.err;
+        EXPECT_EQ(readFile(file), preview ? "a\r\nb\r\n" : "> a\r\n> b\r\n");
+        EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BatchTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant another user's link";
+    // As in /tmp: root's own file, and a link to it another user put in a sticky folder open to all.
+    const fs::path shared = dir_ / "shared", own = dir_ / "own.txt", planted = shared / "planted";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    writeFile(own, "root's own\r\n");
+    writeFile(dir_ / "input.txt", "a\r\n");
+    ASSERT_EQ(::symlink(own.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    const std::string refusal =
+        planted.string() + ": " + planted.string() +
+        " は誰でも書き込めるフォルダーにほかのユーザーが置いたシンボリックリンクなので、たどりません";
+    for (const auto& args :
+         {std::vector<std::string>{"add", "--head", "> ", planted.string()},
+          std::vector<std::string>{"add", "--head", "> ", "-o", planted.string(), (dir_ / "input.txt").string()}}) {
+        SCOPED_TRACE(args.size());
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.err.find(refusal), std::string::npos) << ran.err;
+        EXPECT_EQ(readFile(own), "root's own\r\n");
     }
 }
 
