@@ -57,6 +57,7 @@ TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
     ProgressBar->setGeometry(16, 40, 337, 17);
     ProgressBar->setRange(0, 100);
     ProgressBar->setTextVisible(false);  // the percentage has its own label
+    ProgressBar->setAccessibleName(u"進行状況"_s);
 
     ProgressLabel = named(new QLabel(u"0％"_s, this), "ProgressLabel");
     ProgressLabel->setGeometry(360, 40, 40, 16);
