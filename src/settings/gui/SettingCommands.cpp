@@ -35,13 +35,21 @@ bool SettingSide::usesString() const { return !deletes() || byString->isChecked(
 
 namespace {
 
-// An inactive field takes the colour of the page behind it; it stays enabled
-// and editable, since typing into it is how its option gets switched on.
+// An inactive field looks as Qt draws a disabled one, on the scheme's
+// disabled field colour (in a light scheme the page's, as designed); where
+// the scheme has none of its own, on the page's. It stays enabled and
+// editable, its text as legible as ever, since typing into it is how its
+// option gets switched on.
 void setFieldActive(QLineEdit* field, bool active)
 {
     QPalette palette = QApplication::palette(field);
-    if (!active)
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    if (!active) {
+        QColor inactive = palette.color(QPalette::Disabled, QPalette::Base);
+        if (inactive == palette.color(QPalette::Active, QPalette::Base))
+            inactive = QApplication::palette().color(QPalette::Window);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Base, inactive);
+    }
     field->setPalette(palette);
 }
 
