@@ -675,6 +675,17 @@ TEST_F(BatchTest, OutputOntoAFullDiskKeepsTheOldOutput)
 }
 
 // Runs hemlet-batch with input written into a pipe, as `cat file | hemlet-batch ... -` does.
+// In a forked child: becomes hemlet-batch with args.
+[[noreturn]] void execBatch(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(HEMLET_BATCH_PATH)};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(HEMLET_BATCH_PATH, argv.data());
+    ::_exit(127);
+}
+
 Ran runBatchPiped(const std::vector<std::string>& args, const fs::path& dir, const std::string& input)
 {
     int fds[2];
@@ -689,12 +700,7 @@ Ran runBatchPiped(const std::vector<std::string>& args, const fs::path& dir, con
         ::dup2(fds[0], 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(HEMLET_BATCH_PATH)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(HEMLET_BATCH_PATH, argv.data());
-        ::_exit(127);
+        execBatch(args);
     }
     ::close(fds[0]);
     // A refusal may stop reading before all is written; the handler goes back
@@ -1494,12 +1500,7 @@ Ran runBatchOnTerminal(const std::vector<std::string>& args, const fs::path& dir
         ::dup2(inputTerminal ? terminal : ::open(stdinFile.c_str(), O_RDONLY), 0);
         ::dup2(outputTerminal ? terminal : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        std::vector<char*> argv{const_cast<char*>(HEMLET_BATCH_PATH)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(HEMLET_BATCH_PATH, argv.data());
-        ::_exit(127);
+        execBatch(args);
     }
     // The terminal reads as ended (EIO) once the program has closed it.
     std::string shown;
