@@ -123,9 +123,10 @@ TEST_F(ColourScheme, DarkSchemeMakesEveryColouredTextReadable)
 }
 
 // An inactive field is drawn as Qt draws a disabled one: on the scheme's
-// disabled field colour (a dark scheme's own, a light one's the page's, as
-// designed), or the page's where the scheme gives disabled fields no colour
-// of their own; its text stays as legible as an active field's.
+// disabled field colour (a dark scheme's own; a light one's is the page's,
+// the colour of the panel behind), or the page's where the scheme gives
+// disabled fields no colour of their own; its text stays as legible as an
+// active field's.
 TEST_F(ColourScheme, InactiveFieldsTakeTheSchemesDisabledFieldColour)
 {
     QPalette ownDisabled = darkPalette();

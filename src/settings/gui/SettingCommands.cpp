@@ -36,8 +36,8 @@ bool SettingSide::usesString() const { return !deletes() || byString->isChecked(
 namespace {
 
 // An inactive field looks as Qt draws a disabled one, on the scheme's
-// disabled field colour (in a light scheme the page's, as designed); where
-// the scheme has none of its own, on the page's. It stays enabled and
+// disabled field colour (in a light scheme the page's); where the scheme has
+// none of its own, on the page's. It stays enabled and
 // editable, its text as legible as ever, since typing into it is how its
 // option gets switched on.
 void setFieldActive(QLineEdit* field, bool active)
