@@ -76,8 +76,44 @@ std::string shownLine(std::string_view bytes)
     return out;
 }
 
-DiffPreview::DiffPreview(const std::string& name, Sink out)
-    : labels_("--- a/" + name + "\n+++ b/" + name + "\n"), out_(std::move(out))
+std::string headerName(const std::string& name)
+{
+    const auto plain = [](unsigned char c) { return c >= 0x20 && c != 0x7F && c != '"' && c != '\\'; };
+    if (std::all_of(name.begin(), name.end(), plain))
+        return name.find(' ') == std::string::npos ? name : name + '\t';
+    std::string out = "\"";
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (plain(c)) {
+            out += ch;
+            continue;
+        }
+        out += '\\';
+        switch (c) {
+        case '\a': out += 'a'; break;
+        case '\b': out += 'b'; break;
+        case '\t': out += 't'; break;
+        case '\n': out += 'n'; break;
+        case '\v': out += 'v'; break;
+        case '\f': out += 'f'; break;
+        case '\r': out += 'r'; break;
+        case '"':
+        case '\\': out += ch; break;
+        default:  // three octal digits
+            out += static_cast<char>('0' + (c >> 6));
+            out += static_cast<char>('0' + ((c >> 3) & 7));
+            out += static_cast<char>('0' + (c & 7));
+        }
+    }
+    return out + "\"";
+}
+
+DiffPreview::DiffPreview(const std::string& name, DiffFormat format, Sink out)
+    : labels_(format == DiffFormat::Bytes
+                  ? "--- " + headerName("a/" + name) + "\n+++ " + headerName("b/" + name) + "\n"
+                  : "--- a/" + escapedForTerminal(name) + "\n+++ b/" + escapedForTerminal(name) + "\n"),
+      format_(format),
+      out_(std::move(out))
 {
 }
 
@@ -173,11 +209,17 @@ int DiffPreview::printHunk(std::size_t contextAfter)
     for (const auto& l : hunk_) {
         std::string_view content = l.bytes;
         const bool hasBreak = !content.empty() && content.back() == '\n';
-        if (hasBreak)
-            content.remove_suffix(content.size() >= 2 && content[content.size() - 2] == '\r' ? 2 : 1);
         text += l.kind;
-        text += shownLine(content);
-        text += '\n';
+        if (format_ == DiffFormat::Bytes) {
+            text += content;
+            if (!hasBreak)
+                text += '\n';
+        } else {
+            if (hasBreak)
+                content.remove_suffix(content.size() >= 2 && content[content.size() - 2] == '\r' ? 2 : 1);
+            text += shownLine(content);
+            text += '\n';
+        }
         if (!hasBreak)
             text += "\\ No newline at end of file\n";
         if (text.size() >= kFlush) {

@@ -12,10 +12,20 @@
 
 namespace hemlet::batch {
 
+// How --diff prints lines: for reading (UTF-8, each break as a plain line
+// end), or as the file's own bytes, breaks included, which patch applies.
+enum class DiffFormat { Readable, Bytes };
+
 // A line of code page 932 in UTF-8 for the terminal: bytes that form no
 // character and control characters (but the tab) as \xNN, a pair Windows
 // writes with other bytes as the character it stands for.
 std::string shownLine(std::string_view bytes);
+
+// A name in the headers of a patch ("a/" or "b/" before it), in the name's
+// own bytes: in double quotes with C escapes where a byte would break the
+// line, and followed by a tab where it holds a space, so that patch sees
+// where it ends (as diff and git write such names).
+std::string headerName(const std::string& name);
 
 // Built line by line as the run goes, with three lines of context; only the
 // hunk under way is held. The headers come before the first hunk, so an
@@ -24,7 +34,7 @@ class DiffPreview {
 public:
     // out takes the text as it is made; 0, or the errno value that stops it.
     using Sink = std::function<int(std::string_view)>;
-    DiffPreview(const std::string& name, Sink out);
+    DiffPreview(const std::string& name, DiffFormat format, Sink out);
 
     // One line of the input, with its break if it has one, and what the run
     // made of it: the same bytes, others, or nothing when it was deleted.
@@ -47,6 +57,7 @@ private:
     int emit(std::string& text);
 
     std::string labels_;
+    DiffFormat format_;
     Sink out_;
     bool changed_ = false;
     long oldLine_ = 0;  // lines of each side seen so far

@@ -18,7 +18,8 @@ using namespace hemlet::batch;
 
 int main(int argc, char** argv)
 {
-    const Command command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const Command command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                             {::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1});
     if (const auto* show = std::get_if<ShowText>(&command)) {
         [[maybe_unused]] const auto n = ::write(STDOUT_FILENO, show->text.data(), show->text.size());
         return 0;

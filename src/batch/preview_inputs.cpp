@@ -34,7 +34,7 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
     InputFile in;
     if (!in.open(job, input))
         return 2;
-    DiffPreview diff(shownName(input), [](std::string_view text) { return files::writeAll(STDOUT_FILENO, text); });
+    DiffPreview diff(input, job.diffFormat, [](std::string_view text) { return files::writeAll(STDOUT_FILENO, text); });
     StreamRun run = runOf(job);
     std::string buffer = in.takeHead(), result;
     std::size_t filled = buffer.size();
