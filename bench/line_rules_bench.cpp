@@ -49,17 +49,6 @@ long countLines(const std::string& text)
     return n;
 }
 
-DeletionSettings deletion(bool head, CutRule headRule, bool end, CutRule endRule, bool emptyLines)
-{
-    DeletionSettings s;
-    s.head = head;
-    s.headRule = std::move(headRule);
-    s.end = end;
-    s.endRule = std::move(endRule);
-    s.emptyLines = emptyLines;
-    return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,10 +70,10 @@ int main(int argc, char** argv)
         std::function<void(std::string&, ProgressSink&)> run;
     };
     const AdditionSettings headAndEnd{"> ", "<br>", false, false};
-    const DeletionSettings blanks = deletion(true, CutRule::blanks(), true, CutRule::blanks(), false);
-    const DeletionSettings threeBytes = deletion(true, CutRule::bytes(3), false, {}, false);
-    const DeletionSettings quote = deletion(true, CutRule::string("> "), false, {}, false);
-    const DeletionSettings emptyLines = deletion(false, {}, false, {}, true);
+    const DeletionSettings blanks{CutRule::blanks(), CutRule::blanks()};
+    const DeletionSettings threeBytes{CutRule::bytes(3), std::nullopt};
+    const DeletionSettings quote{CutRule::string("> "), std::nullopt};
+    const DeletionSettings emptyLines{std::nullopt, std::nullopt, true};
     // clang-format off
     const Operation operations[] = {
         {"add_head_end", [&](std::string& out, ProgressSink& s) { runAddition(whole, all, headAndEnd, out, &s); }},

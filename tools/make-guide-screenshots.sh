@@ -82,9 +82,8 @@ picture() {
 to_end_string() { e2e_key Tab Tab Tab; }
 # On the deletion page (Ctrl+Alt+D), one Tab leads to the head's count field.
 to_head_count() { e2e_key Tab; }
-# Alt+E is the edit menu's key as well as 空行's: Qt only moves the focus to the
-# check box then, and Space ticks it.
-tick_empty_lines() { e2e_key alt+e space; }
+# 空行(&K) and 空行を削除(&K): one press ticks the box.
+tick_empty_lines() { e2e_key alt+k; }
 
 # Presses key $2 in the box $1, then gives the main window the keys again
 # (without a window manager, X moves the focus only when told).

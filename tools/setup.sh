@@ -5,8 +5,8 @@ HEMLET_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-translations-l10n libqt6svg6 libqscintilla2-qt6-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils fonts-ipafont-gothic
-  desktop-file-utils appstream appstream-util man-db dpkg-dev lintian mawk clang-format
+  xvfb xdotool x11-utils openbox fonts-ipafont-gothic
+  desktop-file-utils appstream appstream-util man-db dpkg-dev lintian mawk patch clang-format
 )
 
 # How long apt-get waits for another program (an update notifier, an unattended

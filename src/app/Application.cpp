@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
 #include <QSessionManager>
 #include <QToolTip>
@@ -96,8 +97,11 @@ QTranslator* installQtTranslations(QCoreApplication& app)
     return translator.release();
 }
 
+void useJapaneseLocale() { QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan)); }
+
 void setUpApplication(QApplication& app)
 {
+    useJapaneseLocale();  // first: every widget takes the default locale when it is made
     installQtTranslations(app);
     app.setStyle(new HintStyle);
     app.installEventFilter(new HintDuration(&app));

@@ -18,6 +18,10 @@ void setUpMemory();
 // Applies the application-wide settings of the entry (title, hint delays).
 void setUpApplication(QApplication& app);
 
+// Makes Japanese the locale of the program's widgets, whatever the system's:
+// the numbers and dates they write (Qt's file dialog's among them).
+void useJapaneseLocale();
+
 // Installs Qt's Japanese translations (standard buttons, file dialogs, context
 // menus), whatever the locale; returns them, owned by app, or null when they
 // are not installed.

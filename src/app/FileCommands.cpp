@@ -6,10 +6,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 
+#include <filesystem>
 #include <utility>
 
 #include "app/MainUnit.h"
 #include "common/core/file_access.h"
+#include "common/core/file_errors.h"
+#include "common/core/file_journal.h"
 #include "common/core/file_writer.h"
 #include "common/gui/NativePaths.h"
 #include "common/gui/TextEditor.h"
@@ -85,6 +88,23 @@ private:
     bool editor_;
 };
 
+// Looks at the document's file whenever the window becomes active again:
+// another program may have changed it meanwhile.
+class ActivationWatch : public QObject {
+public:
+    explicit ActivationWatch(TMainForm* form) : QObject(form), form_(form) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == form_ && event->type() == QEvent::WindowActivate)
+            runGuarded(form_->ui_, form_, [this] { form_->noteOutsideChange(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TMainForm* form_;
+};
+
 QStringList TMainForm::documentFilters()
 {
     // Patterns separated by ";" as the dialogs list them; on this platform
@@ -120,6 +140,7 @@ void TMainForm::connectFileCommands()
     for (QWidget* w : findChildren<QWidget*>())
         if (w->acceptDrops() && w != MainEdit && w != MainEdit->viewport())
             w->installEventFilter(router);
+    installEventFilter(new ActivationWatch(this));
 }
 
 bool TMainForm::QuerySaveChanges()
@@ -151,6 +172,8 @@ bool TMainForm::WriteDocument(const std::string& native)
     }
 
     const QString path = shownPath(native);
+    if (!mayOverwriteOutsideChange(native))
+        return false;
     // The read-only attribute is the owner's write permission; it is lifted
     // for the write only when the person says so.
     std::optional<unsigned> readOnlyMode;
@@ -175,8 +198,13 @@ bool TMainForm::WriteDocument(const std::string& native)
             files::setPermissions(native, *readOnlyMode);
         // Where the old bytes could not be put back, the user must learn where they are.
         if (!written.keptCopy.empty())
-            throw HemletError(
-                u"ファイル %1 を作成できません。元の内容は %2 に残っています"_s.arg(path, shownPath(written.keptCopy)));
+            throw HemletError(u"ファイル %1 を作成できません。元の内容は %2 に残っていて、次に開くときに戻ります"_s.arg(
+                path, shownPath(written.keptCopy)));
+        // A full disk says so, in hemlet-batch's words, naming the journal's folder when that was the full one.
+        if (files::isOutOfRoom(written.error))
+            throw HemletError(u"ファイル %1 を作成できません（%2）"_s.arg(
+                path, QString::fromStdString(
+                          files::writeFailureReason(written.error, shownPath(written.failedFolder).toStdString()))));
         throw HemletError(u"ファイル %1 を作成できません"_s.arg(path));
     }
     // A write the system took without error may still leave no file (a medium
@@ -190,8 +218,61 @@ bool TMainForm::WriteDocument(const std::string& native)
     if (readOnlyMode)
         files::setPermissions(native, *readOnlyMode);
     showDocumentPath(native);
+    if (struct stat st{}; ::stat(native.c_str(), &st) == 0)
+        rememberDocumentFile(st, bytes);
     setModified(false);
     return true;
+}
+
+bool TMainForm::mayOverwriteOutsideChange(const std::string& native)
+{
+    if (!documentIdentity_ || documentPath_.empty())
+        return true;
+    // Save, or Save As onto the same file by whatever name.
+    struct stat st {};
+    const auto absolute = [](const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::absolute(path, ignored).lexically_normal();
+    };
+    const bool same = native == documentPath_ ||
+                      (::stat(native.c_str(), &st) == 0 && st.st_dev == documentIdentity_->device &&
+                       st.st_ino == documentIdentity_->inode) ||
+                      absolute(native) == absolute(documentPath_);
+    if (!same || files::changeSince(documentPath_, *documentIdentity_) != files::FileChange::Changed)
+        return true;
+    return ui_.messageBox(
+               this,
+               {u"ファイル %1 は、読み込んだ後でほかのプログラムによって変更されています。\n\n"
+                u"上書きすると、その変更は失われます。それでも上書き保存しますか？"_s.arg(shownPath(documentPath_)),
+                u"変更されたファイル"_s, BoxIcon::Warning, BoxButtons::YesNo, Answer::No}) == Answer::Yes;
+}
+
+void TMainForm::rememberDocumentFile(const struct stat& status, std::string_view bytes)
+{
+    documentIdentity_ = files::identityOf(status, bytes);
+    showTextNotice(u"outside change"_s, QString());
+}
+
+void TMainForm::noteOutsideChange()
+{
+    QString text, hint;
+    if (documentIdentity_ && !documentPath_.empty()) {
+        switch (files::changeSince(documentPath_, *documentIdentity_)) {
+        case files::FileChange::Same: break;
+        case files::FileChange::Changed:
+            text = u"ほかのプログラムで変更されています"_s;
+            hint =
+                u"ファイル %1 は、読み込んだ後でほかのプログラムによって変更されています。"
+                u"上書き保存すると、その変更は失われます。"_s.arg(shownPath(documentPath_));
+            break;
+        case files::FileChange::Gone:
+            text = u"ファイルが削除されています"_s;
+            hint = u"ファイル %1 は、ほかのプログラムによって削除されています。上書き保存すると、作り直します。"_s.arg(
+                shownPath(documentPath_));
+            break;
+        }
+    }
+    showTextNotice(u"outside change"_s, text, hint);
 }
 
 void TMainForm::ActionNewExecute(QObject*)
@@ -203,6 +284,8 @@ void TMainForm::ActionNewExecute(QObject*)
     noteLongLines(0);
     setModified(false);
     showDocumentPath({});
+    documentIdentity_.reset();
+    showTextNotice(u"outside change"_s, QString());
     noteTextEncoding({}, MainEdit->format());
     documentFormatChanged();
 }
@@ -211,6 +294,8 @@ void TMainForm::LoadDocument(const QString& path) { LoadDocument(nativePath(path
 
 void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncoding> encoding)
 {
+    if (!recoverBeforeLoading(native))
+        return;
     // A file too large for the editing area is refused before it is read,
     // and the text stays as it was: a cut-off load would be lost on saving.
     // Its breaks count as it would be saved: a file within the limit by its
@@ -221,7 +306,8 @@ void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncodi
         refuseTooLarge(shownPath(native));
         return;
     }
-    std::optional<std::string> bytes = files::readWhole(native);
+    struct stat status {};
+    std::optional<std::string> bytes = files::readWhole(native, nullptr, &status);
     if (!bytes)
         throw HemletError(u"ファイル %1 は開けません"_s.arg(shownPath(native)));
     // Read as the file shows it is written, unless the person says how.
@@ -247,12 +333,38 @@ void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncodi
     MainEdit->setBytes(text, format);
     noteLongLines(longest);
     showDocumentPath(native);
+    rememberDocumentFile(status, *bytes);
     noteTextEncoding(*bytes, format);
     documentFormatChanged();
     UpdateStatusBar();
     setModified(false);
     BakcupEdit = std::move(*bytes);
     backupFormat_ = format;
+}
+
+bool TMainForm::recoverBeforeLoading(const std::string& native)
+{
+    using Outcome = files::Recovery::Outcome;
+    const files::Recovery recovery = files::recoverInterruptedWrite(native);
+    switch (recovery.outcome) {
+    case Outcome::Nothing: return true;
+    case Outcome::RolledBack:
+        ui_.messageBox(this, {u"ファイル %1 への前回の書き込みが途中で中断されていたため、"
+                              u"書き込む前の内容に戻しました。"_s.arg(shownPath(native)),
+                              u"中断された書き込み"_s, BoxIcon::Information, BoxButtons::Ok, Answer::Ok});
+        return true;
+    case Outcome::Busy:
+        ui_.messageBox(this, {u"ファイル %1 は、ほかのプログラムが書き換えている最中のため開けません。\n\n"
+                              u"書き換えが終わってから、もう一度開いて下さい。"_s.arg(shownPath(native)),
+                              u"書き換え中のファイル"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
+        return false;
+    case Outcome::Failed: break;
+    }
+    throw HemletError(
+        u"ファイル %1 は開けません。前回中断された書き込みを元に戻せませんでした（%2）。"
+        u"元の内容は %3 に残っています"_s.arg(shownPath(native),
+                                              QString::fromStdString(files::systemReason(recovery.error)),
+                                              shownPath(recovery.journal)));
 }
 
 void TMainForm::refuseTooLarge(const QString& path)

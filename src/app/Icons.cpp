@@ -15,7 +15,7 @@ namespace hemlet {
 namespace {
 
 // The colours of the strokes. In a light scheme the pictures keep their
-// designed colours; in a dark one their black strokes take the palette's text
+// own colours; in a dark one their black strokes take the palette's text
 // colour and coloured strokes drawn on the background are made light enough
 // to be seen there (3:1, WCAG's ratio for graphics).
 struct Inks {
@@ -29,8 +29,8 @@ struct Inks {
           text(palette.color(QPalette::WindowText))
     {
     }
-    QColor line(const QColor& designed) const { return dark ? text : designed; }
-    QColor mark(const QColor& designed) const { return dark ? legibleOn(designed, window, 3.0) : designed; }
+    QColor line(const QColor& own) const { return dark ? text : own; }
+    QColor mark(const QColor& own) const { return dark ? legibleOn(own, window, 3.0) : own; }
 };
 
 void page(QPainter& p, const Inks& ink, const QRectF& r)

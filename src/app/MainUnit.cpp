@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,6 +73,7 @@ TMainForm::TMainForm(Ui& ui, const std::string& argument) : ui_(ui)
 
     MainEdit = named(new TextEditor, "MainEdit");
     MainEdit->setAccessibleName(u"編集領域"_s);
+    MainEdit->installEventFilter(this);
     createActions();
     createMenus();
     settings_ = std::make_unique<SettingCommands>(
@@ -122,7 +124,9 @@ TMainForm::TMainForm(Ui& ui, const std::string& argument) : ui_(ui)
     EditOpeningFileName = named(new QLineEdit, "EditOpeningFileName");
     EditOpeningFileName->setReadOnly(true);
     EditOpeningFileName->setFrame(false);
-    EditOpeningFileName->setFocusPolicy(Qt::ClickFocus);
+    // Read-only, yet in the Tab order (before the editor): the caption never
+    // names the file, so this is where a screen reader hears which file is open.
+    EditOpeningFileName->setFocusPolicy(Qt::StrongFocus);
     // The highlight colour on the button colour; a dark scheme's highlight is
     // made light enough to read there.
     const QPalette palette = EditOpeningFileName->palette();
@@ -413,6 +417,22 @@ void TMainForm::closeEvent(QCloseEvent* event)
 }
 
 void TMainForm::ActionAppliExitExecute(QObject*) { close(); }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Tab belongs to the text, where it inserts a tab: Ctrl+Tab and
+    // Ctrl+Shift+Tab move the focus on and back, as in Qt's own text editors.
+    if (watched == MainEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && (modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
 
 // ---- Handlers of the subsystems ------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/core/file_identity.h"
 #include "common/gui/Ui.h"
 #include "settings/gui/SettingPages.h"
 #include "text/cp932.h"
@@ -35,7 +36,7 @@ class THistoryForm;
 class TProgressForm;
 
 // The setting pages' controls are members of the window by inheritance, under
-// the names its documents give them (EditAddLeft, cbDelRight, ...).
+// their object names (EditAddLeft, cbDelRight, ...), which the commands and tests use.
 class TMainForm : public QMainWindow, public SettingPages {
     Q_OBJECT
 public:
@@ -194,6 +195,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Ctrl+Tab and Ctrl+Shift+Tab take the focus out of the editor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -222,6 +225,19 @@ private:
     void refuseTooLarge(const QString& path);
     // The format the backup was loaded in.
     DocumentFormat backupFormat_;
+    // The document's file as last read or written, to see a change another
+    // program makes to it; none without a file.
+    std::optional<files::FileIdentity> documentIdentity_;
+    void rememberDocumentFile(const struct stat& status, std::string_view bytes);
+    // A file whose last write was cut short gets its old bytes back before it
+    // is read, with a word on it; false when it cannot be read now.
+    bool recoverBeforeLoading(const std::string& native);
+    // Asks before a save over the document's file overwrites what another
+    // program changed there since; false when nothing may be written.
+    bool mayOverwriteOutsideChange(const std::string& native);
+    // When the window becomes active again: such a change shows in the status bar.
+    void noteOutsideChange();
+    friend class ActivationWatch;
 
     // The document's format (FormatCommands.cpp).
     // Shows the format wherever it shows: the status bar, the format

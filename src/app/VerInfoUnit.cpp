@@ -29,12 +29,12 @@ QFont arial(int pixels)
 
 QLabel* label(QWidget* parent, const char* name, const QString& text) { return named(new QLabel(text, parent), name); }
 
-// The designed colour in a light scheme; in a dark one `dark` (by default the
-// designed hue) made light enough to read on the window colour.
-void colour(QLabel* l, const QColor& designed, const QColor& dark = QColor())
+// The label's colour `onLight` in a light scheme; in a dark one `dark` (by
+// default the same hue) made light enough to read on the window colour.
+void colour(QLabel* l, const QColor& onLight, const QColor& dark = QColor())
 {
     QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, schemeTextColour(palette, designed, dark.isValid() ? dark : designed));
+    palette.setColor(QPalette::WindowText, schemeTextColour(palette, onLight, dark.isValid() ? dark : onLight));
     l->setPalette(palette);
 }
 

@@ -83,13 +83,65 @@ std::string shownLine(std::string_view bytes, TextEncoding encoding)
     return out;
 }
 
-DiffPreview::DiffPreview(const std::string& name, Sink out, TextEncoding encoding)
-    : labels_("--- a/" + name + "\n+++ b/" + name + "\n"), out_(std::move(out)), encoding_(encoding)
+std::string headerName(const std::string& name)
 {
+    const auto plain = [](unsigned char c) { return c >= 0x20 && c != 0x7F && c != '"' && c != '\\'; };
+    if (std::all_of(name.begin(), name.end(), plain))
+        return name.find(' ') == std::string::npos ? name : name + '\t';
+    std::string out = "\"";
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (plain(c)) {
+            out += ch;
+            continue;
+        }
+        out += '\\';
+        switch (c) {
+        case '\a': out += 'a'; break;
+        case '\b': out += 'b'; break;
+        case '\t': out += 't'; break;
+        case '\n': out += 'n'; break;
+        case '\v': out += 'v'; break;
+        case '\f': out += 'f'; break;
+        case '\r': out += 'r'; break;
+        case '"':
+        case '\\': out += ch; break;
+        default:  // three octal digits
+            out += static_cast<char>('0' + (c >> 6));
+            out += static_cast<char>('0' + ((c >> 3) & 7));
+            out += static_cast<char>('0' + (c & 7));
+        }
+    }
+    return out + "\"";
+}
+
+DiffPreview::DiffPreview(const std::string& name, DiffFormat format, Sink out, TextEncoding encoding,
+                         std::string_view byteOrderMark)
+    : labels_(format == DiffFormat::Bytes
+                  ? "--- " + headerName("a/" + name) + "\n+++ " + headerName("b/" + name) + "\n"
+                  : "--- a/" + escapedForTerminal(name) + "\n+++ b/" + escapedForTerminal(name) + "\n"),
+      format_(format),
+      out_(std::move(out)),
+      encoding_(encoding),
+      mark_(format == DiffFormat::Bytes ? byteOrderMark : std::string_view())
+{
+}
+
+std::string_view DiffPreview::marked(std::string_view line, long linesBefore, std::string& held) const
+{
+    if (mark_.empty() || linesBefore > 0)
+        return line;
+    held = mark_;
+    held += line;
+    return held;
 }
 
 int DiffPreview::line(std::string_view before, std::optional<std::string_view> after)
 {
+    std::string heldBefore, heldAfter;
+    before = marked(before, oldLine_, heldBefore);
+    if (after)
+        after = marked(*after, newLine_, heldAfter);
     if (after && *after == before) {
         closeBlock();
         ++oldLine_;
@@ -117,7 +169,8 @@ int DiffPreview::line(std::string_view before, std::optional<std::string_view> a
 
 int DiffPreview::appended(std::string_view after)
 {
-    change(std::nullopt, after);
+    std::string held;
+    change(std::nullopt, marked(after, newLine_, held));
     return 0;
 }
 
@@ -158,6 +211,9 @@ void DiffPreview::closeBlock()
 
 int DiffPreview::finish()
 {
+    // With every line deleted the file keeps its mark: a last line without a break.
+    if (!mark_.empty() && oldLine_ > 0 && newLine_ == 0)
+        change(std::nullopt, mark_);
     closeBlock();
     if (!inHunk_)
         return 0;
@@ -180,11 +236,17 @@ int DiffPreview::printHunk(std::size_t contextAfter)
     for (const auto& l : hunk_) {
         std::string_view content = l.bytes;
         const bool hasBreak = !content.empty() && content.back() == '\n';
-        if (hasBreak)
-            content.remove_suffix(content.size() >= 2 && content[content.size() - 2] == '\r' ? 2 : 1);
         text += l.kind;
-        text += shownLine(content, encoding_);
-        text += '\n';
+        if (format_ == DiffFormat::Bytes) {
+            text += content;
+            if (!hasBreak)
+                text += '\n';
+        } else {
+            if (hasBreak)
+                content.remove_suffix(content.size() >= 2 && content[content.size() - 2] == '\r' ? 2 : 1);
+            text += shownLine(content, encoding_);
+            text += '\n';
+        }
         if (!hasBreak)
             text += "\\ No newline at end of file\n";
         if (text.size() >= kFlush) {

@@ -111,7 +111,7 @@ std::optional<RunSettings> settingsFor(const Job& job, TextEncoding encoding, st
             if constexpr (std::is_same_v<std::decay_t<decltype(s)>, AdditionSettings>)
                 return write(s.head, "--head") && write(s.end, "--end");
             else
-                return write(s.headRule.text, "--head") && write(s.endRule.text, "--end");
+                return (!s.head || write(s.head->text, "--head")) && (!s.end || write(s.end->text, "--end"));
         },
         settings);
     if (!written)

@@ -8,8 +8,48 @@
 #include "batch/encoding_check.h"
 #include "batch/messages.h"
 #include "batch/standard_streams.h"
+#include "common/core/file_journal.h"
+#include "common/core/file_writer_names.h"
 
 namespace hemlet::batch {
+
+namespace {
+
+// A file whose last rewrite was cut short gets its old bytes back before
+// anything reads it; false, after saying why, when it cannot be read now.
+bool recover(const std::string& name, const std::string& input)
+{
+    using Outcome = files::Recovery::Outcome;
+    const files::Recovery recovery = files::recoverInterruptedWrite(input);
+    switch (recovery.outcome) {
+    case Outcome::Nothing: return true;
+    case Outcome::RolledBack:
+        printError(shownName(name) + ": 前回の書き換えが途中で中断されていたので、書き換える前の内容に戻しました");
+        return true;
+    case Outcome::Busy:
+        printError(shownName(name) + ": ほかのプログラムが書き換えている最中なので処理しません");
+        return false;
+    case Outcome::Failed:
+        printError(shownName(name) + ": 途中で中断された書き換えを元に戻せないので処理しません（" +
+                   systemReason(recovery.error) + "）。元の内容は " + shownName(recovery.journal) + " に残っています");
+        return false;
+    }
+    return false;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool changedSince(int fd, const struct stat& before)
+{
+    struct stat now {};
+    return S_ISREG(before.st_mode) && ::fstat(fd, &now) == 0 &&
+           (now.st_size != before.st_size || !sameTime(now.st_mtim, before.st_mtim));
+}
 
 bool InputFile::open(const Job& job, const std::string& input, const Admit& admit)
 {
@@ -19,6 +59,10 @@ bool InputFile::open(const Job& job, const std::string& input, const Admit& admi
     if (isStandardInput(input)) {
         fd_ = STDIN_FILENO;
     } else {
+        if (const auto link = files::refusedLink(input))
+            return refuseLink(name_, *link);
+        if (!recover(name_, input))
+            return false;
         if (::stat(input.c_str(), &status_) != 0)
             return cannotRead(name_, errno);
         if (S_ISDIR(status_.st_mode))

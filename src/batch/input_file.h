@@ -25,7 +25,10 @@ public:
 
     // Opens input ("-" and the other names of standard input stand for it);
     // false after saying why when it cannot be read, is a folder, is refused
-    // by admit, or is read in code page 932, which cannot hold a string.
+    // by admit, or is read in code page 932, which cannot hold a string. A
+    // file is reached through no link another user may have planted
+    // (files::refusedLink), and an interrupted rewrite of it is rolled back
+    // first, with a word on it.
     bool open(const Job& job, const std::string& input, const Admit& admit = {});
     void close();
 
@@ -51,5 +54,9 @@ private:
     std::string name_;
     struct stat status_ {};
 };
+
+// True when another program cut short or rewrote the regular file open at fd
+// since its status was before: what was read of it is no whole text.
+bool changedSince(int fd, const struct stat& before);
 
 }  // namespace hemlet::batch

@@ -18,7 +18,8 @@ using namespace hemlet::batch;
 
 int main(int argc, char** argv)
 {
-    const Command command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const Command command = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                             {::isatty(STDIN_FILENO) == 1, ::isatty(STDOUT_FILENO) == 1});
     if (const auto* show = std::get_if<ShowText>(&command)) {
         [[maybe_unused]] const auto n = ::write(STDOUT_FILENO, show->text.data(), show->text.size());
         return 0;
@@ -28,7 +29,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const Job& job = std::get<Job>(command);
-    // An interrupted rewrite leaves no work file behind, and no file half-written.
+    // Before any thread starts: the signals go to a thread of their own, which
+    // stops the writes under way at a safe point and undoes them, so that an
+    // interrupted rewrite leaves the old file and no work file behind.
     hemlet::files::cleanUpOnSignals();
 
     const Inputs inputs = gatherInputs(job);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/core/file_access.h"
+#include "common/core/file_errors.h"
 #include "text/escapes.h"
 
 namespace hemlet::batch {
@@ -20,39 +21,7 @@ thread_local std::string* heldMessages = nullptr;
 
 std::string shownName(const std::string& name) { return escapedForTerminal(name); }
 
-std::string systemReason(int err)
-{
-    switch (err) {
-    case ENOENT: return "ファイルがありません";
-    case EACCES:
-    case EPERM: return "アクセスが許可されていません";
-    case EISDIR: return "フォルダーです";
-    case ENOSPC: return "空き領域が足りません";
-    case EROFS: return "読み取り専用のファイルシステムです";
-    // The other errors a user meets with files, in the same words.
-    case ELOOP: return "シンボリックリンクが多すぎるか、循環しています";
-    case ENOTDIR: return "途中の名前がフォルダーではありません";
-    case ENAMETOOLONG: return "名前が長すぎます";
-    case EMFILE:
-    case ENFILE: return "開いているファイルが多すぎます";
-    case EIO: return "入出力エラーです";
-    case EFBIG: return "ファイルが大きすぎます";
-    case EDQUOT: return "ディスクの使用量の上限を超えます";
-    case EBUSY: return "使用中です";
-    case ETXTBSY: return "実行中のプログラムのファイルです";
-    case EEXIST: return "既にあります";
-    case ENOTEMPTY: return "空でないフォルダーがあります";
-    case EXDEV: return "別のファイルシステムです";
-    case ENXIO:
-    case ENODEV: return "装置がありません";
-    case ENOMEM: return "メモリーが足りません";
-    case EPIPE: return "出力先が閉じられました";
-    case ESTALE: return "ネットワーク上のファイルが無効になりました";
-    case EAGAIN: return "一時的に使えません";
-    case EINVAL: return "この操作はできません";
-    default: return std::strerror(err);
-    }
-}
+std::string systemReason(int err) { return files::systemReason(err); }
 
 void printError(const std::string& message)
 {
@@ -75,9 +44,10 @@ bool cannotRead(const std::string& name, int err)
     return false;
 }
 
-bool cannotWrite(const std::string& name, int err)
+bool cannotWrite(const std::string& name, int err, const std::string& farFolder)
 {
-    printError(shownName(name) + ": 書き込めません（" + systemReason(err) + "）");
+    const std::string folder = farFolder.empty() ? std::string() : shownName(farFolder);
+    printError(shownName(name) + ": 書き込めません（" + files::writeFailureReason(err, folder) + "）");
     return false;
 }
 
@@ -97,7 +67,20 @@ bool refuseReadOnly(const std::string& name)
 bool nameKeptCopy(const std::string& name, const std::string& keptCopy)
 {
     if (!keptCopy.empty())
-        printError(shownName(name) + ": 元の内容は " + shownName(keptCopy) + " に残っています");
+        printError(shownName(name) + ": 元の内容は " + shownName(keptCopy) + " に残っていて、次に開くときに戻ります");
+    return false;
+}
+
+bool refuseLink(const std::string& name, const std::string& link)
+{
+    printError(shownName(name) + ": " + shownName(link) +
+               " は誰でも書き込めるフォルダーにほかのユーザーが置いたシンボリックリンクなので、たどりません");
+    return false;
+}
+
+bool refuseChangedWhileRead(const std::string& name)
+{
+    printError(shownName(name) + ": 読み込んでいる間にほかのプログラムが変更したので、書き込みません");
     return false;
 }
 

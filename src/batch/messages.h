@@ -28,11 +28,17 @@ public:
 // The messages of an input that is not processed, under the name it is shown
 // by. Each returns false, for the caller to return in turn.
 bool cannotRead(const std::string& name, int err);
-bool cannotWrite(const std::string& name, int err);
+// A write that ran out of room on another disk than the file's own names
+// farFolder, where its journal had to go.
+bool cannotWrite(const std::string& name, int err, const std::string& farFolder = {});
 bool refuseFolder(const std::string& name);
 bool refuseReadOnly(const std::string& name);
-// After a failed write the old bytes are back; where only their copy
+// After a failed write the old bytes are back; where only their journal
 // (keptCopy, when not empty) holds them, the user learns its name.
 bool nameKeptCopy(const std::string& name, const std::string& keptCopy);
+// A symbolic link on the way to name that is not followed (files::refusedLink).
+bool refuseLink(const std::string& name, const std::string& link);
+// An input another program cut short or rewrote while it was read.
+bool refuseChangedWhileRead(const std::string& name);
 
 }  // namespace hemlet::batch

@@ -1,5 +1,11 @@
 #include "batch/options.h"
 
+#include <getopt.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 #include "settings/core/number_rule.h"
 #include "text/cp932.h"
 #include "text/utf8.h"
@@ -11,12 +17,14 @@ namespace {
 const char* const kHelp =
     "使い方:\n"
     "  hemlet-batch add [--head 文字列] [--end 文字列] [--skip-empty]\n"
-    "                   [--skip-present] [範囲] [共通のオプション] ファイル...\n"
+    "                   [--skip-present] [範囲] [共通のオプション] [ファイル...]\n"
     "  hemlet-batch delete [--head 方法] [--end 方法] [--empty-lines]\n"
-    "                      [範囲] [共通のオプション] ファイル...\n"
-    "  共通のオプション: [--diff] [--backup[=接尾辞]] [--files-from 一覧 [-0]]\n"
-    "                    [--recursive [--include パターン]] [--encoding 文字コード]\n"
-    "                    [-o 出力先] [-j N] [--quiet]\n"
+    "                      [範囲] [共通のオプション] [ファイル...]\n"
+    "  共通のオプション: [--diff [--diff-format 形式]] [--backup[=接尾辞]]\n"
+    "                    [--files-from 一覧 [-0]] [--recursive [--include パターン]]\n"
+    "                    [--encoding 文字コード] [-o 出力先] [-j N] [--quiet]\n"
+    "  長いオプションは、ほかと区別できる限り短くできます（--hea は --head）。\n"
+    "  短いオプションはまとめられます（-q0、-j4）。-- の後はすべてファイルです。\n"
     "\n"
     "テキストファイルの各行について、行頭・行末へ文字列を追加し、または\n"
     "行頭・行末から削除します。ファイルはその文字コード（シフトJIS（コード\n"
@@ -66,7 +74,8 @@ const char* const kHelp =
     "                     結果を別のファイルへ書く（入力ファイルが一つのときだけ）\n"
     "  -                  標準入力を読み、標準出力へ書く（/dev/stdin、/dev/fd/0\n"
     "                     なども、通常のファイルでなければ同じ。-o の /dev/stdout\n"
-    "                     なども標準出力）\n"
+    "                     なども標準出力）。ファイルを一つも指定せず、標準入力が\n"
+    "                     端末でない（パイプやリダイレクトの）ときも同じ\n"
     "  --backup[=接尾辞]  書き換えるファイルの元の内容を、名前に接尾辞（省略すると\n"
     "                     ~）を付けたファイルに残す（所有者、属性、日時もそのまま。\n"
     "                     既にあれば置き換える。リンクならリンク先の隣に作る。\n"
@@ -85,9 +94,15 @@ const char* const kHelp =
     "\n"
     "確認:\n"
     "  --diff             ファイルを書き換えず、変わる内容を unified diff 形式で\n"
-    "                     標準出力へ表示する（読むためのもので、前後 3 行を添える。\n"
-    "                     文字は UTF-8 で表示し、文字にならないバイトと制御文字は\n"
-    "                     \\xNN と表示する）\n"
+    "                     標準出力へ書く（前後 3 行を添える）\n"
+    "  --diff-format 形式\n"
+    "                     --diff の書き方（省略すると、標準出力が端末なら readable、\n"
+    "                     そうでなければ bytes）:\n"
+    "    readable         読むための表示。文字は UTF-8 で表示し、文字にならない\n"
+    "                     バイトと制御文字は \\xNN と表示する\n"
+    "    bytes            ファイルのバイトのまま（改行も）。patch で当てると、\n"
+    "                     書き換えたのと同じ内容になる（フォルダーの中のファイル\n"
+    "                     には patch -p1）\n"
     "\n"
     "その他:\n"
     "  -j N, --jobs N     N 個のファイルを同時に処理する（既定はコア数。表示と\n"
@@ -106,7 +121,8 @@ const char* const kHelp =
     "  hemlet-batch add --head \"> \" --diff --recursive --include \"*.md\" 原稿\n"
     "  find . -name \"*.txt\" -print0 |\n"
     "      hemlet-batch delete --end blanks --files-from - -0\n"
-    "  hemlet-batch delete --end string:\"<br>\" - < in.txt > out.txt\n"
+    "  hemlet-batch delete --end string:\"<br>\" < in.txt > out.txt\n"
+    "  hemlet-batch add --end \"。\" --diff memo.txt > memo.diff && patch < memo.diff\n"
     "  hemlet-batch add --head \"・\" --encoding utf-8 utf8.txt\n"
     "\n"
     "終了コード:\n"
@@ -201,147 +217,298 @@ std::optional<std::string> countComplaint(const std::string& option, const std::
     return option + " の削除する文字数が正しくありません: " + mode + "\n（" + *problem + kCountRange + "）";
 }
 
+// What getopt_long hands back: a short option's letter, a long option's id
+// beyond any letter, File for a name among the options.
+enum class Opt : int {
+    File = 1,
+    Problem = -2,  // the reader's own: a mistake, put into words
+    NulSeparated = '0',
+    Help = 'h',
+    Jobs = 'j',
+    Output = 'o',
+    Quiet = 'q',
+    Head = 256,
+    End,
+    SkipEmpty,
+    SkipPresent,
+    EmptyLines,
+    All,
+    FromLine,
+    ToLine,
+    Encoding,
+    Diff,
+    DiffFormat,
+    Backup,
+    FilesFrom,
+    Recursive,
+    Include,
+    Version,
+};
+
+constexpr const char* kShortOptions = "-:0hj:o:q";  // "-": names in order, ":": a missing value told apart
+
+enum class Verb { None, Add, Delete };
+
+// The long options of a command; without one, those of both, so that help and
+// version are found wherever they stand.
+class OptionTable {
+public:
+    explicit OptionTable(Verb verb)
+    {
+        const auto add = [this](const char* name, int hasArg, Opt id) {
+            options_.push_back({name, hasArg, nullptr, static_cast<int>(id)});
+        };
+        add("head", required_argument, Opt::Head);
+        add("end", required_argument, Opt::End);
+        if (verb != Verb::Delete) {
+            add("skip-empty", no_argument, Opt::SkipEmpty);
+            add("skip-present", no_argument, Opt::SkipPresent);
+        }
+        if (verb != Verb::Add)
+            add("empty-lines", no_argument, Opt::EmptyLines);
+        add("all", no_argument, Opt::All);
+        add("from-line", required_argument, Opt::FromLine);
+        add("to-line", required_argument, Opt::ToLine);
+        add("output", required_argument, Opt::Output);
+        add("encoding", required_argument, Opt::Encoding);
+        add("jobs", required_argument, Opt::Jobs);
+        add("quiet", no_argument, Opt::Quiet);
+        add("diff", no_argument, Opt::Diff);
+        add("diff-format", required_argument, Opt::DiffFormat);
+        add("backup", optional_argument, Opt::Backup);
+        add("files-from", required_argument, Opt::FilesFrom);
+        add("recursive", no_argument, Opt::Recursive);
+        add("include", required_argument, Opt::Include);
+        add("help", no_argument, Opt::Help);
+        add("version", no_argument, Opt::Version);
+        options_.push_back({nullptr, 0, nullptr, 0});
+    }
+
+    const option* longOptions() const { return options_.data(); }
+    bool knows(int id) const
+    {
+        return std::any_of(options_.begin(), options_.end(), [id](const option& o) { return o.val == id; }) ||
+               (id > 0 && id < 128 && std::strchr(kShortOptions + 2, id));
+    }
+    // "--head"; "-0" for an option with no long name.
+    std::string nameOf(Opt id) const
+    {
+        for (const option& o : options_)
+            if (o.name && o.val == static_cast<int>(id))
+                return std::string("--") + o.name;
+        return std::string("-") + static_cast<char>(id);
+    }
+    // The long options that `given` (after its "--", before any "=") abbreviates.
+    std::vector<std::string> abbreviated(std::string_view given) const
+    {
+        std::vector<std::string> names;
+        for (const option& o : options_)
+            if (o.name && std::string_view(o.name).substr(0, given.size()) == given)
+                names.push_back(std::string("--") + o.name);
+        return names;
+    }
+
+private:
+    std::vector<option> options_;
+};
+
+// The words of a command line one option (or name) at a time, through
+// getopt_long: long options abbreviated, short ones bundled (-q0, -j4), "--"
+// ends the options. Mistakes come as items too, in the program's words.
+class OptionReader {
+public:
+    struct Item {
+        Opt id = Opt::File;
+        std::string name;   // the option as messages name it: "--jobs", "-j"
+        std::string value;  // its value, or the name of a file
+        bool hasValue = false;
+        std::string problem;
+    };
+
+    OptionReader(const std::vector<std::string>& words, const OptionTable& table) : words_(words), table_(table)
+    {
+        argv_.push_back(program_.data());
+        for (std::string& w : words_)
+            argv_.push_back(w.data());
+        argv_.push_back(nullptr);
+        optind = 0;  // a fresh scan, as glibc starts one
+        opterr = 0;  // the messages are the program's own
+    }
+    OptionReader(const OptionReader&) = delete;
+    OptionReader& operator=(const OptionReader&) = delete;
+
+    bool next(Item& item)
+    {
+        item = Item{};
+        const int argc = static_cast<int>(argv_.size()) - 1;
+        if (rest_ >= 0) {  // after "--", or after the last option: names only
+            if (rest_ >= argc)
+                return false;
+            item.value = argv_[rest_++];
+            return true;
+        }
+        const int at = std::max(optind, 1);  // the word being read: there is no permuting
+        int longIndex = -1;
+        const int c = getopt_long(argc, argv_.data(), kShortOptions, table_.longOptions(), &longIndex);
+        if (c == -1) {
+            rest_ = optind;
+            return next(item);
+        }
+        if (c == '?' || c == ':') {
+            item.id = Opt::Problem;
+            item.problem = problem(c, at < argc ? argv_[at] : "");
+            return true;
+        }
+        item.id = static_cast<Opt>(c);
+        item.name = longIndex >= 0 ? std::string("--") + table_.longOptions()[longIndex].name
+                                   : std::string("-") + static_cast<char>(c);
+        item.hasValue = optarg != nullptr;
+        if (optarg)
+            item.value = optarg;
+        return true;
+    }
+
+private:
+    // The mistake getopt_long found ('?' or ':') in word, in the program's words.
+    std::string problem(int c, const std::string& word) const
+    {
+        const bool longForm = word.rfind("--", 0) == 0;
+        // An option is named in full, or by its letter where it stood in a bundle.
+        const auto named = [&] {
+            return longForm ? table_.nameOf(static_cast<Opt>(optopt)) : "-" + std::string(1, static_cast<char>(optopt));
+        };
+        if (c == ':')
+            return "オプション " + named() + " には値が必要です。";
+        if (optopt != 0 && table_.knows(optopt))  // a long switch given "=value"
+            return "オプション " + named() + " は値をとりません。";
+        if (optopt != 0)
+            return "不明なオプションです: " + named();
+        const std::string given = word.substr(2, word.find('=') - 2);
+        const std::vector<std::string> candidates = table_.abbreviated(given);
+        if (candidates.size() < 2)
+            return "不明なオプションです: " + word;
+        std::string listed;
+        for (const std::string& candidate : candidates)
+            listed += (listed.empty() ? "" : "、") + candidate;
+        return "オプション --" + given + " はどれの略か決まりません: " + listed;
+    }
+
+    std::string program_ = "hemlet-batch";
+    std::vector<std::string> words_;
+    const OptionTable& table_;
+    std::vector<char*> argv_;
+    int rest_ = -1;
+};
+
 }  // namespace
 
-Command parseCommandLine(const std::vector<std::string>& args)
+Command parseCommandLine(const std::vector<std::string>& args, const Streams& streams)
 {
     if (args.empty())
         return Refusal{"処理の種類（add または delete）を指定して下さい。" + kSeeHelp};
-    for (const auto& a : args) {
-        if (a == "--")
-            break;
-        if (a == "--help" || a == "-h")
-            return ShowText{kHelp};
-        if (a == "--version")
-            return ShowText{kVersion};
-    }
     const std::string& verb = args[0];
     const bool adding = verb == "add";
-    if (!adding && verb != "delete")
-        return Refusal{"処理の種類が正しくありません: " + verb + "\n（add または delete を指定して下さい）" + kSeeHelp};
+    const bool verbKnown = adding || verb == "delete";
 
     Job job;
     std::optional<std::string> head, end;  // raw texts, UTF-8 from the command line
     bool skipEmpty = false, skipPresent = false, emptyLines = false;
     std::optional<long> fromLine, toLine;
-    std::vector<std::string> rangeOptions;  // as given, for the message when they clash
-    bool onlyFiles = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
-            job.files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            onlyFiles = true;
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
-        if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {  // -j4, as make takes it
-            inlineValue = arg.substr(2);
-            arg = "-j";
-        }
-        // Options for scripting, each in its own block.
-        if (arg == "--backup") {
-            // Its value is optional, so it comes only after "=".
-            const std::string suffix = inlineValue.value_or("~");
-            if (suffix.empty() || suffix.find('/') != std::string::npos)
-                return Refusal{"--backup の接尾辞が正しくありません: " + suffix +
-                               "\n（/ を含まない文字列を指定して下さい）"};
-            job.backupSuffix = suffix;
-            continue;
-        }
-        if (arg == "--files-from" || arg == "--include") {
-            std::string listOrGlob;
-            if (inlineValue)
-                listOrGlob = *inlineValue;
-            else if (i + 1 < args.size())
-                listOrGlob = args[++i];
-            else
-                return Refusal{"オプション " + arg + " には値が必要です。" + kSeeHelp};
-            if (listOrGlob.empty())
-                return Refusal{"オプション " + arg + " の値が空です。" + kSeeHelp};
-            if (arg == "--files-from")
-                job.fileLists.push_back({job.files.size(), listOrGlob});
-            else
-                job.includes.push_back(listOrGlob);
-            continue;
-        }
-        if (!inlineValue && (arg == "--diff" || arg == "-0" || arg == "--recursive")) {
-            if (arg == "--diff")
-                job.diff = true;
-            else if (arg == "--recursive")
-                job.recursive = true;
-            else
-                job.nulSeparated = true;
-            continue;
-        }
+    std::vector<std::string> rangeOptions;  // named in full, for the message when they clash
+    std::optional<std::string> diffFormat;
+    // Help and version win over any mistake on the line; else the first mistake is told.
+    std::optional<ShowText> shown;
+    std::optional<Refusal> refusal;
+    const auto refuse = [&refusal](std::string message) {
+        if (!refusal)
+            refusal = Refusal{std::move(message)};
+    };
 
-        const bool takesValue = arg == "--head" || arg == "--end" || arg == "--from-line" || arg == "--to-line" ||
-                                arg == "-o" || arg == "--output" || arg == "--encoding" || arg == "-j" ||
-                                arg == "--jobs";
-        std::string value;
-        if (takesValue) {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                return Refusal{"オプション " + arg + " には値が必要です。" + kSeeHelp};
-            }
-        } else if (inlineValue) {
-            return Refusal{"オプション " + arg + " は値をとりません。" + kSeeHelp};
-        }
-
-        if (arg == "--head")
-            head = value;
-        else if (arg == "--end")
-            end = value;
-        else if (adding && arg == "--skip-empty")
-            skipEmpty = true;
-        else if (adding && arg == "--skip-present")
-            skipPresent = true;
-        else if (!adding && arg == "--empty-lines")
-            emptyLines = true;
-        else if (arg == "--all" || arg == "--from-line" || arg == "--to-line") {
-            rangeOptions.push_back(arg);
-            if (arg == "--all") {
+    // A line without a command is read only for --help and --version.
+    const OptionTable table(verbKnown ? (adding ? Verb::Add : Verb::Delete) : Verb::None);
+    const std::vector<std::string> words(args.begin() + (verbKnown ? 1 : 0), args.end());
+    OptionReader reader(words, table);
+    for (OptionReader::Item item; reader.next(item);) {
+        if (shown)
+            continue;
+        const std::string& value = item.value;
+        switch (item.id) {
+        case Opt::File: job.files.push_back(value); break;
+        case Opt::Problem: refuse(item.problem + kSeeHelp); break;
+        case Opt::Help: shown = ShowText{kHelp}; break;
+        case Opt::Version: shown = ShowText{kVersion}; break;
+        case Opt::Head: head = value; break;
+        case Opt::End: end = value; break;
+        case Opt::SkipEmpty: skipEmpty = true; break;
+        case Opt::SkipPresent: skipPresent = true; break;
+        case Opt::EmptyLines: emptyLines = true; break;
+        case Opt::All:
+        case Opt::FromLine:
+        case Opt::ToLine: {
+            const std::string option = table.nameOf(item.id);
+            rangeOptions.push_back(option);
+            if (item.id == Opt::All) {
                 job.rangeKind = RangeKind::All;
-            } else {
-                if (const auto problem = countProblem(value))
-                    return Refusal{arg + " の行番号が正しくありません: " + value + "\n（" + *problem +
-                                   "1 以上の数を指定して下さい）"};
-                const long n = readWholeNumber(value).value_or(1);
-                if (arg == "--from-line")
-                    fromLine = n;
-                else
-                    toLine = n;
+                break;
             }
-        } else if (arg == "-o" || arg == "--output")
-            job.output = value;
-        else if (arg == "--encoding") {
+            if (const auto problem = countProblem(value)) {
+                refuse(option + " の行番号が正しくありません: " + value + "\n（" + *problem +
+                       "1 以上の数を指定して下さい）");
+                break;
+            }
+            (item.id == Opt::FromLine ? fromLine : toLine) = readWholeNumber(value).value_or(1);
+            break;
+        }
+        case Opt::Output: job.output = value; break;
+        case Opt::Encoding:
             if (value == "cp932")
                 job.encoding = TextEncoding::Cp932;
             else if (value == "utf-8")
                 job.encoding = TextEncoding::Utf8;
             else
-                return Refusal{"--encoding の指定が正しくありません: " + value +
-                               "\n（cp932 または utf-8 を指定して下さい）"};
-        } else if (arg == "-j" || arg == "--jobs") {
+                refuse("--encoding の指定が正しくありません: " + value + "\n（cp932 または utf-8 を指定して下さい）");
+            break;
+        case Opt::Jobs: {
             const auto n = readWholeNumber(value);
             if (!n || *n < 1 || *n > static_cast<std::int32_t>(kMaxJobs))
-                return Refusal{arg + " の数が正しくありません: " + value + "\n（1 から " + std::to_string(kMaxJobs) +
-                               " までの数を指定して下さい）"};
-            job.jobs = static_cast<unsigned>(*n);
-        } else if (arg == "--quiet" || arg == "-q")
-            job.quiet = true;
-        else
-            return Refusal{"不明なオプションです: " + args[i] + kSeeHelp};
+                refuse(item.name + " の数が正しくありません: " + value + "\n（1 から " + std::to_string(kMaxJobs) +
+                       " までの数を指定して下さい）");
+            else
+                job.jobs = static_cast<unsigned>(*n);
+            break;
+        }
+        case Opt::Quiet: job.quiet = true; break;
+        case Opt::Diff: job.diff = true; break;
+        case Opt::DiffFormat: diffFormat = value; break;
+        case Opt::Backup: {
+            // Its value is optional, so it comes only after "=".
+            const std::string suffix = item.hasValue ? value : "~";
+            if (suffix.empty() || suffix.find('/') != std::string::npos)
+                refuse("--backup の接尾辞が正しくありません: " + suffix + "\n（/ を含まない文字列を指定して下さい）");
+            else
+                job.backupSuffix = suffix;
+            break;
+        }
+        case Opt::FilesFrom:
+        case Opt::Include:
+            if (value.empty())
+                refuse("オプション " + table.nameOf(item.id) + " の値が空です。" + kSeeHelp);
+            else if (item.id == Opt::FilesFrom)
+                job.fileLists.push_back({job.files.size(), value});
+            else
+                job.includes.push_back(value);
+            break;
+        case Opt::NulSeparated: job.nulSeparated = true; break;
+        case Opt::Recursive: job.recursive = true; break;
+        }
     }
+    if (shown)
+        return *shown;
+    if (!verbKnown)
+        return Refusal{"処理の種類が正しくありません: " + verb + "\n（add または delete を指定して下さい）" + kSeeHelp};
+    if (refusal)
+        return *refusal;
+
     // --all alone, or each of --from-line and --to-line at most once.
     for (std::size_t a = 0; a < rangeOptions.size(); ++a) {
         for (std::size_t b = a + 1; b < rangeOptions.size(); ++b) {
@@ -362,6 +529,9 @@ Command parseCommandLine(const std::vector<std::string>& args)
         job.rangeKind = fromLine ? RangeKind::ToEnd : RangeKind::ToTop;
         job.caretLine = fromLine ? *fromLine : *toLine;
     }
+    // As sed and iconv do: without a file, what comes through a pipe or a redirection.
+    if (job.files.empty() && job.fileLists.empty() && !job.recursive && !streams.inputIsTerminal)
+        job.files.push_back("-");
     if (job.files.empty() && job.fileLists.empty())
         return Refusal{"処理するファイルを指定して下さい。" + kSeeHelp};
     if (job.output && job.files.size() != 1)
@@ -376,6 +546,17 @@ Command parseCommandLine(const std::vector<std::string>& args)
         return Refusal{"--diff はファイルを書かないので、--backup と一緒には使えません。"};
     if (job.backupSuffix && job.output)
         return Refusal{"--backup はその場で書き換えるファイルのためのもので、-o と一緒には使えません。"};
+    if (diffFormat && !job.diff)
+        return Refusal{"--diff-format は --diff と一緒に指定して下さい。"};
+    if (diffFormat == "readable")
+        job.diffFormat = DiffFormat::Readable;
+    else if (diffFormat == "bytes")
+        job.diffFormat = DiffFormat::Bytes;
+    else if (diffFormat)
+        return Refusal{"--diff-format の指定が正しくありません: " + *diffFormat +
+                       "\n（readable または bytes を指定して下さい）"};
+    else
+        job.diffFormat = streams.outputIsTerminal ? DiffFormat::Readable : DiffFormat::Bytes;
     if (job.nulSeparated && job.fileLists.empty())
         return Refusal{"-0 は --files-from と一緒に指定して下さい。"};
     if (!job.includes.empty() && !job.recursive)
@@ -422,25 +603,21 @@ Command parseCommandLine(const std::vector<std::string>& args)
         s.encoding = encoding;
         s.emptyLines = emptyLines;
         if (head) {
-            const auto rule = cutRuleOf("--head", *head, encoding, message);
-            if (!rule)
+            s.head = cutRuleOf("--head", *head, encoding, message);
+            if (!s.head)
                 return Refusal{message};
-            s.head = true;
-            s.headRule = *rule;
         }
         if (end) {
-            const auto rule = cutRuleOf("--end", *end, encoding, message);
-            if (!rule)
+            s.end = cutRuleOf("--end", *end, encoding, message);
+            if (!s.end)
                 return Refusal{message};
-            s.end = true;
-            s.endRule = *rule;
         }
         if (!s.head && !s.end && !s.emptyLines)
             return Refusal{"削除する内容（--head、--end、--empty-lines）を指定して下さい。" + kSeeHelp};
         switch (deletionComplaint(s)) {
         // The side named is the one the complaint comes from: the end side first, as on the desktop.
         case DeletionComplaint::MissingString: {
-            const bool endSide = s.end && s.endRule.mode == CutMode::String && s.endRule.text.empty();
+            const bool endSide = s.end && s.end->mode == CutMode::String && s.end->text.empty();
             const std::string option = endSide ? "--end" : "--head";
             return Refusal{option + " string: の後に削除する文字列を指定して下さい（" + option + " string:S）。"};
         }

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "batch/diff_preview.h"
 #include "processing/core/line_rules.h"
 #include "processing/core/run_range.h"
 
@@ -35,6 +36,8 @@ struct Job {
     long lastLine = 0;
     // --diff: the changes are printed as a unified diff and no file is written.
     bool diff = false;
+    // --diff-format; without it readable on a terminal, the file's bytes elsewhere.
+    DiffFormat diffFormat = DiffFormat::Readable;
     // --backup[=SUFFIX]: a file rewritten in place keeps its old bytes under its name and the suffix.
     std::optional<std::string> backupSuffix;
     // --files-from LIST ("-" is standard input): its names come before files[position].
@@ -58,7 +61,14 @@ struct Refusal {
 };
 using Command = std::variant<Job, ShowText, Refusal>;
 
-Command parseCommandLine(const std::vector<std::string>& args);
+// What the command line means depends on where the program's input and
+// output go: a terminal, or a pipe, a file, a device.
+struct Streams {
+    bool inputIsTerminal = true;   // without a file named, a pipe or file is read
+    bool outputIsTerminal = true;  // --diff is shown for reading there
+};
+
+Command parseCommandLine(const std::vector<std::string>& args, const Streams& streams = {});
 
 // A command-line string (UTF-8) in an encoding, or nothing with the message
 // that refuses it, naming the option it came with. UTF-8 is used as given,

@@ -35,14 +35,15 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
     if (!in.open(job, input))
         return 2;
     DiffPreview diff(
-        shownName(input), [](std::string_view text) { return files::writeAll(STDOUT_FILENO, text); },
-        in.format().encoding);
+        input, job.diffFormat, [](std::string_view text) { return files::writeAll(STDOUT_FILENO, text); },
+        in.format().encoding, kUtf8ByteOrderMark.substr(0, in.byteOrderMarkSize()));
     StreamRun run = runOf(job, in.settings());
     std::string buffer = in.takeHead(), result;
     std::size_t filled = buffer.size();
     bar.advance(filled);
     buffer.resize(std::max(kChunk, filled));
-    // A byte-order mark is no part of the first line, and the lines are shown without it.
+    // A byte-order mark is no part of the first line: the run never sees it,
+    // and only a diff in bytes puts it back, as the file holds it.
     while (filled < in.byteOrderMarkSize()) {
         const ssize_t n = ::read(in.fd(), buffer.data() + filled, buffer.size() - filled);
         if (n < 0 && errno == EINTR)
@@ -56,6 +57,22 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
     std::memmove(buffer.data(), buffer.data() + mark, filled - mark);
     filled -= mark;
     int readError = 0, writeError = 0;
+    // Hands each whole line of the buffer's first end bytes to the run and the
+    // diff; returns where the rest begins.
+    const auto feedLines = [&](std::size_t end) {
+        std::size_t begin = 0;
+        while (const void* nl = std::memchr(buffer.data() + begin, '\n', end - begin)) {
+            const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer.data()) + 1;
+            const std::string_view line(buffer.data() + begin, next - begin);
+            result.clear();
+            run.feed(line, result);
+            writeError = diff.line(line, madeOf(result));
+            if (writeError)
+                break;
+            begin = next;
+        }
+        return begin;
+    };
     for (;;) {
         if (filled == buffer.size())
             buffer.resize(buffer.size() * 2);
@@ -67,7 +84,11 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
             break;
         }
         if (n == 0) {
-            const std::string_view rest(buffer.data(), filled);
+            // A pipe's look-ahead or the mark's read may have brought every line in before the end.
+            const std::size_t begin = feedLines(filled);
+            if (writeError)
+                break;
+            const std::string_view rest(buffer.data() + begin, filled - begin);
             result.clear();
             run.finish(rest, result);
             if (!rest.empty())
@@ -79,21 +100,8 @@ int previewInput(const Job& job, const std::string& input, ProgressBar& bar)
             break;
         }
         bar.advance(static_cast<std::uint64_t>(n));
-        std::size_t begin = 0;
         const std::size_t end = filled + static_cast<std::size_t>(n);
-        for (;;) {
-            const void* nl = std::memchr(buffer.data() + begin, '\n', end - begin);
-            if (!nl)
-                break;
-            const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer.data()) + 1;
-            const std::string_view line(buffer.data() + begin, next - begin);
-            result.clear();
-            run.feed(line, result);
-            writeError = diff.line(line, madeOf(result));
-            if (writeError)
-                break;
-            begin = next;
-        }
+        const std::size_t begin = feedLines(end);
         if (writeError)
             break;
         std::memmove(buffer.data(), buffer.data() + begin, end - begin);

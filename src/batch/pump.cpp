@@ -86,7 +86,9 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
                     const void* nl = ::memrchr(from, '\n', kSlice);
                     if (!nl)
                         nl = std::memchr(from + kSlice, '\n', lines - whole - kSlice);
-                    end = static_cast<std::size_t>(static_cast<const char*>(nl) - bytes.data()) + 1;
+                    // A mapped page lost to a cut reads as zeros: the break seen before may be
+                    // gone. The rest goes as it is; the guard reports the cut.
+                    end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - bytes.data()) + 1 : lines;
                 }
                 run.feed(bytes.substr(whole, end - whole), result);
                 whole = end;

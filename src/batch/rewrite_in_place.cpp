@@ -70,18 +70,28 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
 
     files::FileWriter out;
     if (const int err = out.open(name))
-        return cannotWrite(name, err);
-    // In place, the file itself is overwritten as the run goes: its old bytes come from the copy.
-    const int in = ::open(out.oldBytesPath().c_str(), O_RDONLY | O_CLOEXEC);
+        return cannotWrite(name, err, out.failedFolder());
+    // In place, the file itself is overwritten as the run goes: its old bytes come from the journal.
+    const int in = out.openOldBytes();
     if (in < 0)
         return cannotRead(name, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in};
+    struct stat before {};
+    ::fstat(in, &before);
     StreamRun run = runOf(job, *settings);
     const auto failure = pump(
         in, [&](std::string_view bytes) { return out.write(bytes); }, run, bar, {}, mark);
-    ::close(in);
-    if (failure) {
+    const bool changed = changedSince(in, before);
+    if (failure || changed) {
         out.abandon();
-        failure->reading ? cannotRead(name, failure->err) : cannotWrite(name, failure->err);
+        // A cut under the mapping also fails the read: the cut is what the person must hear of.
+        if (changed)
+            refuseChangedWhileRead(name);
+        else
+            failure->reading ? cannotRead(name, failure->err) : cannotWrite(name, failure->err);
         return nameKeptCopy(name, out.keptCopy());
     }
     if (!run.changed())
@@ -90,15 +100,28 @@ bool rewriteInPlace(const Job& job, const std::string& name, ProgressBar& bar)
     // cannot be made, the old file stays as it was.
     if (job.backupSuffix) {
         const std::string backup = backupName(name) + *job.backupSuffix;
-        if (const int err = files::keepBackup(out.oldBytesPath(), backup, st)) {
+        const int old = out.openOldBytes();
+        const int err = old < 0 ? errno : files::keepBackup(old, backup, st);
+        if (old >= 0)
+            ::close(old);
+        if (err != 0) {
             out.abandon();
             printError(shownName(name) + ": 元の内容を " + shownName(backup) + " に残せないので変更しません（" +
                        systemReason(err) + "）");
             return nameKeptCopy(name, out.keptCopy());
         }
     }
-    if (const int err = out.commit()) {
-        cannotWrite(name, err);
+    // Looked at once more with the new bytes on the disk, right before they
+    // take the file's place: a change another program made meanwhile stays.
+    int err = out.flush();
+    if (err == 0 && changedSince(in, before)) {
+        out.abandon();
+        return refuseChangedWhileRead(name);
+    }
+    if (err == 0)
+        err = out.commit();
+    if (err != 0) {
+        cannotWrite(name, err, out.failedFolder());
         return nameKeptCopy(name, out.keptCopy());
     }
     return true;

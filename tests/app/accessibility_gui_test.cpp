@@ -6,10 +6,19 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QToolBar>
+#include <QTest>
 #include <QToolButton>
 
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+
 #include "common/gui/TextEditor.h"
+#include "history/gui/HistoryModel.h"
+#include "history/gui/HistoryUnit.h"
+#include "processing/gui/ProgressUnit.h"
 #include "support/MainFormFixture.h"
+#include "support/TestFiles.h"
 
 using namespace hemlet;
 using namespace hemlet::test;
@@ -54,6 +63,47 @@ TEST_F(Accessibility, FieldsAndPageTogglesAreNamedByTheirLabels)
         SCOPED_TRACE(w->objectName().toStdString());
         EXPECT_FALSE(nameOf(w).trimmed().isEmpty());
     }
+}
+
+// The dialogs' controls are named too: the picker's list and edit line (by
+// the hint and the caption that name them) and the progress bar.
+TEST_F(Accessibility, TheDialogsControlsAreNamed)
+{
+    HistoryModel model;
+    THistoryForm picker(ui, model);
+    TProgressForm progress(ui);
+    EXPECT_EQ(nameOf(picker.ListBox), u"履歴リスト"_s);
+    EXPECT_EQ(nameOf(picker.EditInput), u"編集"_s);
+    EXPECT_EQ(nameOf(progress.ProgressBar), u"進行状況"_s);
+    for (QWidget* dialog : std::initializer_list<QWidget*>{&picker, &progress})
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            if (w->focusPolicy() == Qt::NoFocus && !qobject_cast<QProgressBar*>(w))
+                continue;
+            if (w->focusProxy() || w->parentWidget()->inherits("QAbstractScrollArea"))
+                continue;  // the scroll areas' viewports and bars speak through their area
+            SCOPED_TRACE(w->objectName().toStdString() + " (" + w->metaObject()->className() + ")");
+            EXPECT_FALSE(nameOf(w).trimmed().isEmpty());
+        }
+}
+
+// The caption stays "Hemlet"; the file-name line, read-only, has a place in
+// the Tab order (before the editor), and a screen reader reads the name there.
+TEST_F(Accessibility, TheFileNameLineIsReachedByTabAndReadsTheName)
+{
+    writeBytes(tempPath(u"memo.txt"_s), "a\r\n");
+    auto& f = makeForm(tempPath(u"memo.txt"_s));
+    EXPECT_EQ(f.windowTitle(), u"Hemlet"_s);
+    EXPECT_TRUE(f.EditOpeningFileName->isReadOnly());
+    EXPECT_TRUE(f.EditOpeningFileName->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(f.EditOpeningFileName->nextInFocusChain(), f.MainEdit);
+    f.BtnDoAdd->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(f.BtnDoAdd, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f.EditOpeningFileName);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(f.EditOpeningFileName);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Value), tempPath(u"memo.txt"_s));
+    EXPECT_TRUE(accessible->state().focused);
+    EXPECT_TRUE(accessible->state().readOnly);
 }
 
 TEST_F(Accessibility, EditorTextIsReadAroundTheCaret)

@@ -122,6 +122,42 @@ TEST_F(ColourScheme, DarkSchemeMakesEveryColouredTextReadable)
     EXPECT_NE(shown[6].background, shown[7].background);
 }
 
+// An inactive field is drawn as Qt draws a disabled one: on the scheme's
+// disabled field colour (a dark scheme's own; a light one's is the page's,
+// the colour of the panel behind), or the page's where the scheme gives
+// disabled fields no colour of their own; its text stays as legible as an
+// active field's.
+TEST_F(ColourScheme, InactiveFieldsTakeTheSchemesDisabledFieldColour)
+{
+    QPalette ownDisabled = darkPalette();
+    ownDisabled.setColor(QPalette::Disabled, QPalette::Base, QColor(0x3c, 0x3c, 0x3c));
+    ownDisabled.setColor(QPalette::Disabled, QPalette::Text, QColor(0x90, 0x90, 0x90));
+    const QPalette light = QApplication::style()->standardPalette();
+    const struct {
+        const char* name;
+        QPalette palette;
+        QColor inactive;
+    } cases[] = {
+        {"dark, its own disabled fields", ownDisabled, QColor(0x3c, 0x3c, 0x3c)},
+        {"dark, no disabled colours", darkPalette(), darkPalette().color(QPalette::Window)},
+        {"light", light, light.color(QPalette::Disabled, QPalette::Base)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::setPalette(c.palette);
+        auto& f = makeForm();
+        const QPalette active = f.EditAddLeft->palette(), inactive = f.EditDelStringLeft->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            EXPECT_EQ(inactive.color(group, QPalette::Base).name(), c.inactive.name());
+            EXPECT_EQ(active.color(group, QPalette::Base).name(), c.palette.color(group, QPalette::Base).name());
+            EXPECT_GE(contrastRatio(inactive.color(group, QPalette::Text), inactive.color(group, QPalette::Base)), 4.5);
+        }
+        form.reset();
+    }
+    EXPECT_EQ(light.color(QPalette::Disabled, QPalette::Base), light.color(QPalette::Window))
+        << "the light scheme's inactive field is the page's colour";
+}
+
 TEST_F(ColourScheme, ContrastFollowsTheWcagFormula)
 {
     EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);

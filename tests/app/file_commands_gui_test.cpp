@@ -4,18 +4,25 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/Application.h"
+#include "common/core/file_journal.h"
 #include "common/core/file_writer.h"
 #include "support/FileSizeLimit.h"
+#include "support/InterruptedWrite.h"
 #include "support/MainFormFixture.h"
+#include "support/StateFolder.h"
 #include "support/TestFiles.h"
 #include "support/Unprivileged.h"
 
@@ -31,6 +38,9 @@ const QString kRevertQuestion =
     u"編集を行う前（読み込み直後）の状態に戻しますか？\n\n※現在編集中の内容は失われます。"_s;
 const QString kSaveNowQuestion = u"いますぐ名前を付けて保存しますか？"_s;
 const QString kNothingBackedUp = u"何もバックアップされていません。起動直後ではありませんか？"_s;
+const QString kChangedQuestion =
+    u"ファイル %1 は、読み込んだ後でほかのプログラムによって変更されています。\n\n"
+    u"上書きすると、その変更は失われます。それでも上書き保存しますか？"_s;
 
 mode_t modeOf(const QString& path)
 {
@@ -401,9 +411,10 @@ TEST_F(FileCommands, ASaveThatRunsOutOfRoomKeepsTheOldFileAndItsReadOnlyBit)
     }
 }
 
-// The old bytes of a file rewritten in place live in a copy until the new
-// ones are whole; where they cannot be put back, the box says where they are.
-TEST_F(FileCommands, ASaveWhoseOldBytesCannotBePutBackNamesTheirCopy)
+// The old bytes of a file rewritten in place live in a journal until the new
+// ones are whole; where they cannot be put back, the box says where they are,
+// and the next opening of the file puts them back.
+TEST_F(FileCommands, ASaveWhoseOldBytesCannotBePutBackNamesTheirJournal)
 {
     auto& f = editedForm("the old text\r\n");
     const QString path = tempPath(u"a.txt"_s);
@@ -415,13 +426,197 @@ TEST_F(FileCommands, ASaveWhoseOldBytesCannotBePutBackNamesTheirCopy)
     f.ActionSave->trigger();
     files::setStepHookForTesting(nullptr);
 
-    const QStringList copies = QDir(dir.path()).entryList({u".hm*"_s}, QDir::Files | QDir::Hidden);
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(readBytes(tempPath(copies[0])), "the old text\r\n");
+    const QStringList journals = QDir(dir.path()).entryList({u".*.hemlet-journal"_s}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(journals.size(), 1);
     ASSERT_EQ(ui.boxes().size(), 1u);
     EXPECT_EQ(ui.boxes()[0].request.text,
-              u"ファイル %1 を作成できません。元の内容は %2 に残っています."_s.arg(path, tempPath(copies[0])));
+              u"ファイル %1 を作成できません。元の内容は %2 に残っていて、次に開くときに戻ります."_s.arg(
+                  path, tempPath(journals[0])));
     EXPECT_TRUE(f.modified());
+
+    f.setModified(false);
+    ui.clearRecords();
+    f.LoadDocument(tempPath(u"b.txt"_s));
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text,
+              u"ファイル %1 への前回の書き込みが途中で中断されていたため、書き込む前の内容に戻しました。"_s.arg(
+                  tempPath(u"b.txt"_s)));
+    EXPECT_EQ(ui.boxes()[0].request.title, u"中断された書き込み"_s);
+    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Information);
+    EXPECT_EQ(text(), "the old text\r\n");
+    EXPECT_EQ(filesInDir(), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+}
+
+// Another program changed the file since it was loaded: a save asks before
+// that change is lost, No (the default) writing nothing. A file merely
+// touched, or replaced with the same bytes, or deleted, is saved at once.
+TEST_F(FileCommands, ASaveAsksFirstWhenAnotherProgramChangedTheFile)
+{
+    const QString path = tempPath(u"a.txt"_s), other = tempPath(u"other.txt"_s);
+    const std::string native = QFile::encodeName(path).toStdString();
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::optional<QString> saveAs;  // Save As onto this path instead of Save
+        bool asks;
+    } cases[] = {
+        {"rewritten", [&] { writeBytes(path, "another program's text\r\n"); }, std::nullopt, true},
+        {"rewritten in place, as long as before", [&] { writeBytes(path, "OLD\r\n"); }, std::nullopt, true},
+        {"rewritten, then Save As onto the same file", [&] { writeBytes(path, "another program's text\r\n"); }, path,
+         true},
+        {"rewritten, then Save As onto another file", [&] { writeBytes(path, "another program's text\r\n"); }, other,
+         false},
+        {"touched only",
+         [&] {
+             std::filesystem::last_write_time(native,
+                                              std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+         },
+         std::nullopt, false},
+        {"replaced with the same bytes",
+         [&] {
+             std::filesystem::remove(native);
+             writeBytes(path, "old\r\n");
+         },
+         std::nullopt, false},
+        {"deleted: saved anew", [&] { std::filesystem::remove(native); }, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.clearRecords();
+        QFile::remove(other);
+        auto& f = editedForm("old\r\n");
+        c.meanwhile();
+        const std::string before = QFile::exists(path) ? readBytes(path) : std::string();
+        if (c.saveAs) {
+            ui.chooseFile(*c.saveAs);
+            f.ActionSaveAs->trigger();
+        } else {
+            f.ActionSave->trigger();
+        }
+        const QString written = c.saveAs.value_or(path);
+        if (!c.asks) {
+            EXPECT_TRUE(ui.boxes().empty());
+            EXPECT_EQ(readBytes(written), "typedold\r\n");
+            EXPECT_TRUE(f.SaveSucceeded);
+            continue;
+        }
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        const BoxRequest& box = ui.boxes()[0].request;
+        EXPECT_EQ(box.text, kChangedQuestion.arg(path));
+        EXPECT_EQ(box.title, u"変更されたファイル"_s);
+        EXPECT_EQ(box.icon, BoxIcon::Warning);
+        EXPECT_EQ(box.buttons, BoxButtons::YesNo);
+        EXPECT_EQ(box.defaultButton, Answer::No);
+        EXPECT_EQ(readBytes(path), before);
+        EXPECT_FALSE(f.SaveSucceeded);
+        EXPECT_TRUE(f.modified());
+        // Yes overwrites; then the file is as saved, and the next save asks nothing.
+        ui.clearRecords();
+        ui.answer(Answer::Yes);
+        f.ActionSave->trigger();
+        EXPECT_EQ(readBytes(path), "typedold\r\n");
+        EXPECT_TRUE(f.SaveSucceeded);
+        type("more ");
+        f.ActionSave->trigger();
+        EXPECT_EQ(ui.boxes().size(), 1u);
+        EXPECT_EQ(readBytes(path), "typedmore old\r\n");
+    }
+}
+
+// Coming back to the window, the person learns of an outside change in the
+// status bar's notices, without a box.
+TEST_F(FileCommands, BackInTheWindowAnOutsideChangeShowsInTheStatusBar)
+{
+    const QString path = tempPath(u"a.txt"_s);
+    writeBytes(path, "old\r\n");
+    auto& f = makeForm(path);
+    const auto activate = [&] {
+        QEvent event(QEvent::WindowActivate);
+        QApplication::sendEvent(&f, &event);
+        return f.StatusPanels[2]->text();
+    };
+    EXPECT_EQ(activate(), QString());
+    writeBytes(path, "another program's text\r\n");
+    EXPECT_EQ(activate(), u"ほかのプログラムで変更されています"_s);
+    EXPECT_EQ(f.StatusPanels[2]->toolTip(),
+              u"ファイル %1 は、読み込んだ後でほかのプログラムによって変更されています。"
+              u"上書き保存すると、その変更は失われます。"_s.arg(path));
+    QFile::remove(path);
+    EXPECT_EQ(activate(), u"ファイルが削除されています"_s);
+    // Saved, the file is the window's again.
+    type("x");
+    f.ActionSave->trigger();
+    EXPECT_EQ(activate(), QString());
+    EXPECT_TRUE(ui.boxes().empty());
+}
+
+// A rewrite cut short (by a kill, or a power cut) is rolled back from its
+// journal whichever way the file comes in, and the person is told.
+TEST_F(FileCommands, AnInterruptedWriteIsRolledBackAtTheCommandLineAndAtOpen)
+{
+    const StateFolder state;
+    const QString path = tempPath(u"a.txt"_s);
+    const std::string native = QFile::encodeName(path).toStdString();
+    const QString rolledBack =
+        u"ファイル %1 への前回の書き込みが途中で中断されていたため、書き込む前の内容に戻しました。"_s.arg(path);
+    for (const bool commandLine : {true, false}) {
+        SCOPED_TRACE(commandLine ? "command line" : "open");
+        ui.clearRecords();
+        QFile::remove(path);
+        QFile::remove(tempPath(u"b.txt"_s));
+        writeBytes(path, "the old text\r\n");
+        ASSERT_EQ(::link(native.c_str(), QFile::encodeName(tempPath(u"b.txt"_s)).constData()), 0);
+        ASSERT_TRUE(killMidRewrite(native, "NEW", " TEXT"));
+        if (commandLine) {
+            makeForm(path);
+        } else {
+            auto& f = makeForm();
+            ui.chooseFile(path);
+            f.ActionOpen->trigger();
+        }
+        ASSERT_EQ(ui.boxes().size(), 1u);
+        EXPECT_EQ(ui.boxes()[0].request.text, rolledBack);
+        EXPECT_EQ(text(), "the old text\r\n");
+        EXPECT_EQ(readBytes(path), "the old text\r\n");
+        EXPECT_EQ(filesInDir(), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+    }
+}
+
+TEST_F(FileCommands, AFileAnotherProgramIsRewritingIsNotOpened)
+{
+    const QString path = tempPath(u"a.txt"_s);
+    writeBytes(path, "half rewritten\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    // The journal as a living writer holds it.
+    const std::string journal = files::journalBeside(QFile::encodeName(path).toStdString(), st);
+    const int living = ::open(journal.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_EQ(::flock(living, LOCK_EX), 0);
+    auto& f = makeForm();
+    ui.chooseFile(path);
+    f.ActionOpen->trigger();
+    ::close(living);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text,
+              u"ファイル %1 は、ほかのプログラムが書き換えている最中のため開けません。\n\n"
+              u"書き換えが終わってから、もう一度開いて下さい。"_s.arg(path));
+    EXPECT_EQ(ui.boxes()[0].request.icon, BoxIcon::Warning);
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(f.documentPath(), "");
+}
+
+// The desktop says a full disk is full, in the words hemlet-batch uses.
+TEST_F(FileCommands, ASaveOntoAFullDiskSaysSo)
+{
+    auto& f = editedForm("the old text\r\n");
+    const QString path = tempPath(u"a.txt"_s);
+    files::setStepHookForTesting([](files::WriteStep step) { return step == files::WriteStep::Piece ? ENOSPC : 0; });
+    f.ActionSave->trigger();
+    files::setStepHookForTesting(nullptr);
+    ASSERT_EQ(ui.boxes().size(), 1u);
+    EXPECT_EQ(ui.boxes()[0].request.text, u"ファイル %1 を作成できません（空き領域が足りません）."_s.arg(path));
+    EXPECT_EQ(readBytes(path), "the old text\r\n");
+    EXPECT_EQ(filesInDir(), QStringList{u"a.txt"_s});
 }
 
 TEST_F(FileCommands, TextTheFileCannotHoldIsNotWritten)

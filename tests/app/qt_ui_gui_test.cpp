@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -199,6 +201,51 @@ TEST_F(QtTranslations, TheFileDialogKeepsTheRequestAndReadsJapanese)
         QMetaObject::invokeMethod(&dialog, "accept");
     });
     EXPECT_EQ(ui.fileDialog(nullptr, request), nativePath(dir.filePath(u"new.txt"_s)));
+}
+
+// Under C.UTF-8 Qt's own dialog wrote "3 bytes" and an English date, in
+// columns sized for English: in the program's Japanese locale its details
+// read Japanese (for a screen reader too: they are the model's texts), and
+// the dialog opens wide enough for each column to show its texts whole.
+TEST_F(QtTranslations, TheOwnDialogWritesSizesAndDatesInJapaneseInColumnsThatFit)
+{
+    useJapaneseLocale();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"memo.txt"_s);
+    writeBytes(file, "abc");
+    FileDialogRequest request;
+    request.title = u"読み込むファイルを選択して下さい"_s;
+    request.filters = {u"すべてのファイル (*)"_s};
+    request.directory = dir.path();
+    QtUi ui;
+    bool seen = false;
+    onNextModal([&](QFileDialog& dialog) {
+        seen = true;
+        auto* view = dialog.findChild<QTreeView*>(u"treeView"_s);
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel& model = *view->model();
+        for (int wait = 0; wait < 200 && model.rowCount(view->rootIndex()) == 0; ++wait)
+            QTest::qWait(10);
+        ASSERT_EQ(model.rowCount(view->rootIndex()), 1);
+        QTest::qWait(50);  // the columns take their widths once the folder is read
+        const auto cell = [&](int column) { return model.index(0, column, view->rootIndex()).data().toString(); };
+        EXPECT_EQ(cell(0), u"memo.txt"_s);
+        EXPECT_EQ(cell(1), u"3 バイト"_s);
+        EXPECT_EQ(
+            cell(3),
+            QLocale(QLocale::Japanese, QLocale::Japan).toString(QFileInfo(file).lastModified(), QLocale::ShortFormat));
+        const QHeaderView& header = *view->header();
+        QAbstractItemView& items = *view;  // sizeHintForColumn is public there
+        for (int column = 0; column < header.count(); ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(header.sectionSize(column), items.sizeHintForColumn(column));
+            EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column));
+        }
+        EXPECT_LE(header.length(), view->viewport()->width());
+        dialog.reject();
+    });
+    EXPECT_EQ(ui.fileDialog(nullptr, request), std::nullopt);
+    EXPECT_TRUE(seen);
 }
 
 // Qt's own dialog lists names through QString: a Shift_JIS name it is asked to

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -137,4 +138,38 @@ TEST_F(WindowKeys, AFieldKeepsItsEditingKeys)
     QTest::keyClick(f.EditAddLeft, Qt::Key_Z, Qt::ControlModifier);  // undo
     EXPECT_EQ(f.EditAddLeft->text(), u"abc"_s);
     EXPECT_TRUE(catcher.caught.empty());
+}
+
+// Tab is the text's (it inserts a tab); Ctrl+Tab and Ctrl+Shift+Tab take the
+// focus out of the editor, on to the first control and back to the file-name
+// line before it, so the keyboard never stays caught in the editor.
+TEST_F(WindowKeys, CtrlTabLeavesTheEditorWhereTabInsertsATab)
+{
+    auto& f = makeForm();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget* focus;
+        std::string text;  // the editor's text afterwards
+    } cases[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, f.MainEdit, "\t"},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, f.PageControl->findChild<QTabBar*>(), "\t"},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, f.EditOpeningFileName, "\t"},
+        // Some keyboards send the plain Tab key with Shift held.
+        {"Ctrl+Shift+Tab as Tab", Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, f.EditOpeningFileName, "\t"},
+        // The editor's own: it takes the tab back out (and keeps the focus).
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, f.MainEdit, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.MainEdit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(f.MainEdit, c.key, c.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), c.focus);
+        EXPECT_EQ(text(), c.text);
+    }
+    // Tab from the file-name line enters the editor again.
+    f.EditOpeningFileName->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(f.EditOpeningFileName, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.MainEdit);
 }

@@ -3,12 +3,16 @@
 
 #include "support/CleanedSignals.h"
 #include "support/FileBytes.h"
+#include "support/InterruptedWrite.h"
 #include "support/LineCount.h"
+#include "support/StateFolder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -38,6 +42,7 @@ struct Ran {
 struct Launch {
     std::vector<std::string> prefix;       // a program that runs it, such as setpriv
     rlim_t fileSizeLimit = RLIM_INFINITY;  // a small one stands for a full disk
+    fs::path workingDirectory;             // empty: the test's own
 };
 
 // Starts hemlet-batch with args and standard input from stdinFd; its output
@@ -52,6 +57,8 @@ pid_t startBatch(const std::vector<std::string>& args, const fs::path& dir, int 
         ::dup2(stdinFd, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0)
+            ::_exit(126);
         if (launch.fileSizeLimit != RLIM_INFINITY) {
             const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
             std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
@@ -100,6 +107,20 @@ std::vector<std::string> workFilesIn(const fs::path& dir)
     return names;
 }
 
+// Whether the process pid has a file open in dir besides its standard
+// output and error there: a work file, which may have no name yet.
+bool writesIn(pid_t pid, const fs::path& dir)
+{
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const fs::path open = fs::read_symlink(fd.path(), error);
+        const std::string name = open.filename().string();
+        if (!error && open.parent_path() == dir && name != "stdout.bin" && name != "stderr.txt")
+            return true;
+    }
+    return false;
+}
+
 // From root: hemlet-batch as user 65534, run from a copy in /tmp, since the
 // build folder may be closed to that user.
 class UnprivilegedBatch {
@@ -118,7 +139,9 @@ public:
 
     Launch launch() const
     {
-        return {{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", (folder_ / "hemlet-batch").string()}};
+        return {{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", (folder_ / "hemlet-batch").string()},
+                RLIM_INFINITY,
+                {}};
     }
 
 private:
@@ -163,15 +186,7 @@ std::string engineResultOn(const std::string& text, const Settings& settings, Li
 
 DeletionSettings del(std::optional<CutRule> head, std::optional<CutRule> end, bool emptyLines)
 {
-    DeletionSettings s;
-    s.head = head.has_value();
-    if (head)
-        s.headRule = *head;
-    s.end = end.has_value();
-    if (end)
-        s.endRule = *end;
-    s.emptyLines = emptyLines;
-    return s;
+    return {std::move(head), std::move(end), emptyLines};
 }
 
 struct SameCase {
@@ -414,6 +429,13 @@ TEST_F(BatchTest, BadCommandLinesTouchNothing)
     const RefusalCase cases[] = {
         {"unknown option", {"add", "--head", "x", "--bogus"}, "不明なオプションです: --bogus"},
         {"option of the other command", {"delete", "--head", "blanks", "--skip-empty"}, "不明なオプションです: --skip-empty"},
+        {"shortened to more than one", {"add", "--head", "x", "--s"}, "オプション --s はどれの略か決まりません: --skip-empty、--skip-present"},
+        {"shortened, head or help", {"add", "--he", "x"}, "オプション --he はどれの略か決まりません: --head、--help"},
+        {"shortened other command's option", {"delete", "--head", "blanks", "--skip"}, "不明なオプションです: --skip"},
+        {"unknown letter in a bundle", {"add", "--head", "x", "-qz"}, "不明なオプションです: -z"},
+        {"value for a switch, shortened", {"add", "--head", "x", "--qu=1"}, "オプション --quiet は値をとりません。"},
+        {"diff format without diff", {"add", "--head", "x", "--diff-format=bytes"}, "--diff-format は --diff と一緒に指定して下さい。"},
+        {"unknown diff format", {"add", "--head", "x", "--diff", "--diff-format", "utf8"}, "--diff-format の指定が正しくありません: utf8\n（readable または bytes"},
         {"no command", {"--head", "x"}, "処理の種類が正しくありません"},
         {"no string to add", {"add", "--skip-empty"}, "追加する文字列を --head か --end で指定して下さい。"},
         {"empty strings to add", {"add", "--head", "", "--end="}, "追加する文字列を --head か --end で指定して下さい。"},
@@ -627,11 +649,11 @@ TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
         ASSERT_EQ(::write(pipe[1], "a line\r\n", 8), 8);
         bool started = false;
         for (int i = 0; i < 1000 && !started; ++i) {
-            started = !workFilesIn(dir_).empty();
+            started = writesIn(pid, dir_);
             if (!started)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_TRUE(started) << "no work file appeared";
+        EXPECT_TRUE(started) << "no work file was made";
         ::kill(pid, s.signal);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -640,6 +662,101 @@ TEST_F(BatchTest, ASignalDuringARewriteLeavesTheOldOutputAndNoWorkFile)
         EXPECT_EQ(WTERMSIG(status), s.signal);
         EXPECT_EQ(readFile(output), "old output\r\n");
         EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
+    }
+}
+
+// Signals at random moments of -j 4 over hard-linked and ordinary files:
+// each file is then old or new as a whole, and the program ends of the signal.
+TEST_F(BatchTest, ASignalDuringJobsLeavesEveryFileOldOrNew)
+{
+    std::string old;
+    while (old.size() < 256 * 1024)
+        old += "a line of the old text\r\n";
+    std::string fresh;
+    for (std::size_t at = 0; at < old.size(); at += 24)
+        fresh += "> a line of the old text\r\n";
+    std::mt19937 random(2);
+    for (int round = 0; round < 9; ++round) {
+        const auto& sig = hemlet::test::kCleanedSignals[round % 3];
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + sig.name);
+        const fs::path folder = dir_ / "files";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        std::vector<std::string> args{"add", "--head", "> ", "-j", "4"};
+        for (int i = 0; i < 8; ++i) {
+            const fs::path file = folder / ("f" + std::to_string(i) + ".txt");
+            writeFile(file, old);
+            if (i % 2 == 0)
+                fs::create_hard_link(file, folder / ("link" + std::to_string(i)));
+            args.push_back(file.string());
+        }
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const pid_t pid = startBatch(args, dir_, in);
+        ::close(in);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        ::kill(pid, sig.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == sig.signal : WEXITSTATUS(status) == 0);
+        for (int i = 0; i < 8; ++i) {
+            const std::string now = readFile(folder / ("f" + std::to_string(i) + ".txt"));
+            EXPECT_TRUE(now == old || now == fresh) << "f" << i << " is neither old nor new";
+        }
+        EXPECT_EQ(workFilesIn(folder), std::vector<std::string>{});
+    }
+}
+
+// A rewrite in place killed halfway: the next run that opens the file, a
+// preview too, puts the old bytes back first and says so.
+TEST_F(BatchTest, TheNextRunRollsBackAnInterruptedRewriteAndSaysSo)
+{
+    const hemlet::test::StateFolder state;
+    const fs::path file = dir_ / "f.txt";
+    for (const bool preview : {true, false}) {
+        SCOPED_TRACE(preview ? "--diff" : "a rewrite");
+        fs::remove(file);
+        fs::remove(dir_ / "g.txt");
+        writeFile(file, "a\r\nb\r\n");
+        fs::create_hard_link(file, dir_ / "g.txt");
+        ASSERT_TRUE(hemlet::test::killMidRewrite(file, "NEW", "MORE"));
+        ASSERT_EQ(readFile(file), std::string("NEWb\r\n\0", 7));  // room made for the second piece
+        std::vector<std::string> args{"add", "--head", "> ", file.string()};
+        if (preview)
+            args.insert(args.begin() + 3, "--diff");
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, preview ? 1 : 0);
+        EXPECT_NE(
+            ran.err.find(file.string() + ": 前回の書き換えが途中で中断されていたので、書き換える前の内容に戻しました"),
+            std::string::npos)
+            << ran.err;
+        EXPECT_EQ(readFile(file), preview ? "a\r\nb\r\n" : "> a\r\n> b\r\n");
+        EXPECT_EQ(workFilesIn(dir_), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BatchTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant another user's link";
+    // As in /tmp: root's own file, and a link to it another user put in a sticky folder open to all.
+    const fs::path shared = dir_ / "shared", own = dir_ / "own.txt", planted = shared / "planted";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    writeFile(own, "root's own\r\n");
+    writeFile(dir_ / "input.txt", "a\r\n");
+    ASSERT_EQ(::symlink(own.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    const std::string refusal =
+        planted.string() + ": " + planted.string() +
+        " は誰でも書き込めるフォルダーにほかのユーザーが置いたシンボリックリンクなので、たどりません";
+    for (const auto& args :
+         {std::vector<std::string>{"add", "--head", "> ", planted.string()},
+          std::vector<std::string>{"add", "--head", "> ", "-o", planted.string(), (dir_ / "input.txt").string()}}) {
+        SCOPED_TRACE(args.size());
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_NE(ran.err.find(refusal), std::string::npos) << ran.err;
+        EXPECT_EQ(readFile(own), "root's own\r\n");
     }
 }
 
@@ -662,6 +779,17 @@ TEST_F(BatchTest, OutputOntoAFullDiskKeepsTheOldOutput)
 }
 
 // Runs hemlet-batch with input written into a pipe, as `cat file | hemlet-batch ... -` does.
+// In a forked child: becomes hemlet-batch with args.
+[[noreturn]] void execBatch(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(HEMLET_BATCH_PATH)};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(HEMLET_BATCH_PATH, argv.data());
+    ::_exit(127);
+}
+
 Ran runBatchPiped(const std::vector<std::string>& args, const fs::path& dir, const std::string& input)
 {
     int fds[2];
@@ -676,12 +804,7 @@ Ran runBatchPiped(const std::vector<std::string>& args, const fs::path& dir, con
         ::dup2(fds[0], 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(HEMLET_BATCH_PATH)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(HEMLET_BATCH_PATH, argv.data());
-        ::_exit(127);
+        execBatch(args);
     }
     ::close(fds[0]);
     // A refusal may stop reading before all is written; the handler goes back
@@ -919,9 +1042,13 @@ TEST_F(BatchTest, EachInputIsReadInTheEncodingItShows)
     const Ran preview = runBatch({"add", "--head", "・", "--diff", utf8.string()}, dir_);
     EXPECT_EQ(preview.status, 1) << preview.err;
     EXPECT_NE(preview.out.find("-\xE3\x81\x82\n+\xE3\x83\xBB\xE3\x81\x82\n"), std::string::npos) << preview.out;
-    const Ran previewPiped = runBatchPiped({"add", "--head", "・", "--diff", "-"}, dir_, "\x82\xA0\r\n");
+    // Piped, every line may come in with the look-ahead: each is still a line of its own.
+    const Ran previewPiped = runBatchPiped({"add", "--head", "・", "--diff", "--diff-format=readable", "-"}, dir_,
+                                           "\x82\xA0\r\n\x82\xA2\r\n");
     EXPECT_EQ(previewPiped.status, 1) << previewPiped.err;
-    EXPECT_NE(previewPiped.out.find("-\xE3\x81\x82\n+\xE3\x83\xBB\xE3\x81\x82\n"), std::string::npos)
+    EXPECT_NE(
+        previewPiped.out.find("-\xE3\x81\x82\n-\xE3\x81\x84\n+\xE3\x83\xBB\xE3\x81\x82\n+\xE3\x83\xBB\xE3\x81\x84\n"),
+        std::string::npos)
         << previewPiped.out;
 }
 
@@ -993,11 +1120,16 @@ TEST_F(BatchTest, AByteOrderMarkIsKeptOutOfTheFirstLine)
         }
     }
     ::unsetenv("HEMLET_BATCH_PIECE_SIZE");
-    // The preview shows the lines without it.
-    writeFile(file, bom + "a\n");
-    const Ran preview = runBatch({"add", "--head", "> ", "--diff", file.string()}, dir_);
+    // The readable preview shows the lines without it; in bytes it begins the
+    // first line of each side, as it begins the file.
+    writeFile(file, bom + "a\nb\n");
+    const Ran preview = runBatch({"add", "--head", "> ", "--diff", "--diff-format=readable", file.string()}, dir_);
     EXPECT_EQ(preview.status, 1) << preview.err;
-    EXPECT_NE(preview.out.find("@@ -1 +1 @@\n-a\n+> a\n"), std::string::npos) << preview.out;
+    EXPECT_NE(preview.out.find("@@ -1,2 +1,2 @@\n-a\n-b\n+> a\n+> b\n"), std::string::npos) << preview.out;
+    const Ran bytes = runBatch({"add", "--head", "> ", "--diff", file.string()}, dir_);
+    EXPECT_EQ(bytes.status, 1) << bytes.err;
+    EXPECT_NE(bytes.out.find("@@ -1,2 +1,2 @@\n-" + bom + "a\n-b\n+" + bom + "> a\n+> b\n"), std::string::npos)
+        << bytes.out;
 }
 
 // A pipe is read ahead for its encoding; what was read must still go through
@@ -1160,8 +1292,8 @@ TEST_F(BatchTest, DiffShowsWhatWouldChangeAndWritesNothing)
         writeFile(file, c.text);
         const Untouched before(file);
         std::vector<std::string> args = c.args;
-        args.push_back("--diff");
-        args.push_back(file.string());
+        for (const std::string& a : {std::string("--diff"), std::string("--diff-format=readable"), file.string()})
+            args.push_back(a);
         const Ran ran = runBatch(args, dir_);
         EXPECT_EQ(ran.status, c.status) << ran.err;
         EXPECT_EQ(ran.err, "");
@@ -1180,9 +1312,9 @@ TEST_F(BatchTest, DiffOfManyInputsInOrderWithTheWorstStatus)
     writeFile(one, "a\n");
     writeFile(same, "Pa\n");
     writeFile(input, "b");
-    const Ran ran =
-        runBatch({"add", "--head", "P", "--skip-present", "--diff", one.string(), same.string(), "-", missing.string()},
-                 dir_, input);
+    const Ran ran = runBatch({"add", "--head", "P", "--skip-present", "--diff", "--diff-format", "readable",
+                              one.string(), same.string(), "-", missing.string()},
+                             dir_, input);
     EXPECT_EQ(ran.status, 2);
     EXPECT_EQ(
         ran.out,
@@ -1208,7 +1340,7 @@ TEST_F(BatchTest, DiffOfManyInputsInOrderWithTheWorstStatus)
     }
     const fs::path big = dir_ / "big.txt";
     writeFile(big, text);
-    const Ran long_ = runBatch({"delete", "--end", "blanks", "--diff", big.string()}, dir_);
+    const Ran long_ = runBatch({"delete", "--end", "blanks", "--diff", "--diff-format=readable", big.string()}, dir_);
     EXPECT_EQ(long_.status, 1) << long_.err;
     EXPECT_TRUE(long_.out == "--- a/" + big.string() + "\n+++ b/" + big.string() + "\n" + hunks);
 }
@@ -1387,8 +1519,9 @@ TEST_F(BatchTest, FilesFromListsInTheOrderGiven)
     // A CR before the LF, as a list written on Windows has, and an empty line.
     writeFile(list, spaced.string() + "\r\n\n" + japanese.string() + "\n");
 
-    const Ran preview =
-        runBatch({"add", "--head", "> ", "--diff", first.string(), "--files-from", list.string()}, dir_);
+    const Ran preview = runBatch(
+        {"add", "--head", "> ", "--diff", "--diff-format=readable", first.string(), "--files-from", list.string()},
+        dir_);
     EXPECT_EQ(preview.status, 1) << preview.err;
     const auto at = [&](const fs::path& f) { return preview.out.find("--- a/" + f.string() + "\n"); };
     EXPECT_LT(at(first), at(spaced));
@@ -1538,6 +1671,220 @@ TEST_F(BatchTest, NamesOfStandardInputAndOutputActAsTheDash)
     EXPECT_EQ(toStdout.status, 0) << toStdout.err;
     EXPECT_EQ(toStdout.out, "yE\n");
     EXPECT_EQ(readFile(input), "y\n");
+}
+
+// Runs hemlet-batch with standard input, standard output or both on a
+// terminal of their own (a raw pseudo-terminal, so bytes come back as
+// written); the rest as runBatch sets it up. What it wrote to the terminal is
+// out. A program that waits for the terminal's input is stopped after 20 s.
+Ran runBatchOnTerminal(const std::vector<std::string>& args, const fs::path& dir, bool inputTerminal,
+                       bool outputTerminal, const fs::path& stdinFile = "/dev/null")
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return {-1, {}, "no pseudo-terminal"};
+    const std::string terminalName = ::ptsname(master);
+    const fs::path outFile = dir / "stdout.bin", errFile = dir / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int terminal = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+        termios raw{};
+        ::tcgetattr(terminal, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(terminal, TCSANOW, &raw);
+        ::dup2(inputTerminal ? terminal : ::open(stdinFile.c_str(), O_RDONLY), 0);
+        ::dup2(outputTerminal ? terminal : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        execBatch(args);
+    }
+    // The terminal reads as ended (EIO) once the program has closed it.
+    std::string shown;
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 20'000) <= 0) {
+            ::kill(pid, SIGKILL);
+            ADD_FAILURE() << "hemlet-batch still runs after 20 s: does it wait for the terminal?";
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, outputTerminal ? shown : readFile(outFile),
+            readFile(errFile)};
+}
+
+// As sed and iconv: without a file named, hemlet-batch reads what a pipe or a
+// redirection gives it, and writes the result to standard output (or to -o);
+// from a terminal it waits for nobody and asks for a file.
+TEST_F(BatchTest, StandardInputIsReadWhenNoFileIsNamed)
+{
+    const fs::path input = dir_ / "input.txt", output = dir_ / "output.txt";
+    writeFile(input, "x\r\ny");
+    const Ran redirected = runBatch({"add", "--head", "H"}, dir_, input);
+    EXPECT_EQ(redirected.status, 0) << redirected.err;
+    EXPECT_EQ(redirected.out, "Hx\r\nHy");
+    EXPECT_EQ(readFile(input), "x\r\ny");
+
+    const Ran piped = runBatchPiped({"delete", "--end", "blanks", "--empty-lines"}, dir_, "a \r\n\r\nb\t");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "a\r\nb");
+
+    const Ran toOutput = runBatch({"add", "--end", "E", "-o", output.string()}, dir_, input);
+    EXPECT_EQ(toOutput.status, 0) << toOutput.err;
+    EXPECT_EQ(readFile(output), "xE\r\nyE");
+
+    const Ran preview = runBatch({"add", "--end", "E", "--diff"}, dir_, input);
+    EXPECT_EQ(preview.status, 1) << preview.err;
+    EXPECT_EQ(preview.out.rfind("--- a/-\n+++ b/-\n@@ -1,2 +1,2 @@\n-x\r\n", 0), 0u) << preview.out;
+
+    // From a terminal, or with --recursive and nothing to walk, a file is asked for.
+    for (const auto& [name, ran] :
+         {std::pair{"terminal", runBatchOnTerminal({"add", "--head", "H"}, dir_, true, false)},
+          std::pair{"recursive", runBatch({"add", "--head", "H", "--recursive"}, dir_, input)}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ran.status, 2);
+        EXPECT_EQ(ran.err,
+                  "hemlet-batch: 処理するファイルを指定して下さい。\n詳しくは hemlet-batch --help を見て下さい。\n");
+        EXPECT_EQ(ran.out, "");
+    }
+}
+
+// getopt_long reads the line: long options may be shortened while they stay
+// unambiguous, short ones bundled with a value glued on, and after "--"
+// every word is a file, even one named like an option.
+TEST_F(BatchTest, OptionsAbbreviatedBundledAndEndedByTwoDashes)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;  // run in dir_, on the file
+        std::string file;
+        std::string text;
+        std::string want;
+    } cases[] = {
+        {"long options shortened, a value after = or apart",
+         {"add", "--hea", "> ", "--end=<", "--skip-e", "--to", "2"},
+         "notes.txt",
+         "a\r\n\r\nb\r\nc",
+         "> a<\r\n\r\nb\r\nc"},
+        {"short options bundled, a count glued on",
+         {"delete", "--end", "blanks", "-qj2"},
+         "notes.txt",
+         "a \r\n",
+         "a\r\n"},
+        {"the same option after a file", {"delete", "--emp"}, "notes.txt", "a\r\n\r\n", "a\r\n"},
+        {"a file named like an option after --", {"add", "--head", "H", "--"}, "--all", "a\n", "Ha\n"},
+        {"a file named like a short option after --", {"add", "--head", "H", "--"}, "-o", "a\n", "Ha\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir_ / c.file, c.text);
+        std::vector<std::string> args = c.args;
+        args.push_back(c.file);
+        if (std::string(c.name).rfind("the same option after", 0) == 0)
+            std::swap(args[1], args[2]);  // the file before the option
+        const Ran ran = runBatch(args, dir_, "/dev/null", Launch{{}, RLIM_INFINITY, dir_});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(readFile(dir_ / c.file), c.want);
+    }
+    // Help wherever it stands, shortened too, a mistake before it or none.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", "--bogus", "--hel"}, {"--vers"}, {"delete", "-qh"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Ran ran = runBatch(args, dir_);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_TRUE(ran.out.find("使い方") != std::string::npos || ran.out == "hemlet-batch 1.00\n") << ran.out;
+    }
+}
+
+// What --diff prints where it is not shown on a terminal is a patch of the
+// file's own bytes: applied with patch, it gives what the run writes, CR LF
+// breaks, code page 932 or UTF-8 lines, a UTF-8 byte-order mark, control
+// bytes, a missing last break and all. On a terminal the same command shows
+// the readable preview.
+TEST_F(BatchTest, DiffOfTheFilesBytesIsWhatPatchApplies)
+{
+    ASSERT_EQ(std::system("command -v patch >/dev/null"), 0) << "patch is not installed (tools/setup.sh installs it)";
+    std::mt19937 random(26);
+    const char* const cp932Pieces[] = {
+        "", " ", "a", "a ", "  b", "c\t", "\x95\x5c", "\x82\xa0 ", "\r", "\x1b[1m", "\x80", "\x81\x40\x82\xa0", "x\ry"};
+    const char* const utf8Pieces[] = {
+        "",     " ",    "a",  "  b",    "\xe3\x81\x82 ", "\xe3\x80\x80x\xe3\x80\x80", "\xe8\xa1\xa8",
+        "\x80", "x\ry", "\r", "\x1b[1m"};
+    const struct {
+        const char* encoding;
+        const char* mark;
+        const char* const* pieces;
+        std::size_t count;
+    } kinds[] = {{"cp932", "", cp932Pieces, std::size(cp932Pieces)},
+                 {"utf-8", "", utf8Pieces, std::size(utf8Pieces)},
+                 {"utf-8", "\xEF\xBB\xBF", utf8Pieces, std::size(utf8Pieces)}};
+    const char* const breaks[] = {"\r\n", "\r\n", "\n"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"delete", "--end", "blanks", "--empty-lines"}, {"delete", "--head", "bytes:1"},
+        {"delete", "--end", "string:\xe3\x80\x80"},     {"add", "--head", "\xe3\x83\xbb", "--skip-empty"},
+        {"add", "--end", "<br>", "--skip-present"},     {"add", "--head", "> ", "--end", "\xe3\x80\x82"},
+    };
+    fs::create_directories(dir_ / "work" / "sub");
+    for (int round = 0; round < 45; ++round) {
+        // In the working folder (patch as it is) or below it (patch -p1).
+        const bool below = round % 2 == 1;
+        const auto& kind = kinds[round % std::size(kinds)];
+        const std::string name = below ? "sub/memo \x93\xfa.txt" : "memo.txt";
+        std::string text = kind.mark;
+        const int lines = 1 + static_cast<int>(random() % 30);
+        for (int i = 0; i < lines; ++i)
+            text += std::string(kind.pieces[random() % kind.count]) + breaks[random() % std::size(breaks)];
+        if (random() % 2)
+            text += "z";
+        std::vector<std::string> args = commands[random() % commands.size()];
+        args.push_back(std::string("--encoding=") + kind.encoding);
+        SCOPED_TRACE(::testing::PrintToString(args) + " on " + ::testing::PrintToString(text));
+        const fs::path file = dir_ / "work" / name;
+        writeFile(file, text);
+        std::vector<std::string> preview = args;
+        preview.push_back("--diff");
+        preview.push_back(name);
+        const Ran diff = runBatch(preview, dir_, "/dev/null", Launch{{}, RLIM_INFINITY, dir_ / "work"});
+        args.push_back(name);
+        const Ran rewrite = runBatch(args, dir_, "/dev/null", Launch{{}, RLIM_INFINITY, dir_ / "work"});
+        ASSERT_EQ(rewrite.status, 0) << rewrite.err;
+        const std::string result = readFile(file);
+        ASSERT_EQ(diff.status, result == text ? 0 : 1) << diff.err;
+        if (diff.out.empty())
+            continue;
+        writeFile(file, text);
+        writeFile(dir_ / "p.diff", diff.out);
+        const std::string apply = "cd '" + (dir_ / "work").string() + "' && patch -s" + (below ? " -p1" : "") + " <'" +
+                                  (dir_ / "p.diff").string() + "' >'" + (dir_ / "patch.log").string() + "' 2>&1";
+        EXPECT_EQ(std::system(apply.c_str()), 0) << readFile(dir_ / "patch.log") << diff.out;
+        EXPECT_EQ(readFile(file), result) << diff.out;
+    }
+
+    // On a terminal the preview is for reading; with --diff-format=bytes it is the patch there too.
+    const fs::path file = dir_ / "shown.txt";
+    writeFile(file, "\x95\x5c\r\n");
+    const std::vector<std::string> args = {"add", "--end", "E", "--diff", file.string()};
+    const Ran shown = runBatchOnTerminal(args, dir_, false, true);
+    EXPECT_EQ(shown.status, 1) << shown.err;
+    EXPECT_NE(shown.out.find("\n-\xe8\xa1\xa8\n+\xe8\xa1\xa8"
+                             "E\n"),
+              std::string::npos)
+        << shown.out;
+    std::vector<std::string> forced = args;
+    forced.insert(forced.begin() + 4, "--diff-format=bytes");
+    const Ran bytes = runBatchOnTerminal(forced, dir_, false, true);
+    EXPECT_NE(bytes.out.find("\n-\x95\x5c\r\n+\x95\x5c"
+                             "E\r\n"),
+              std::string::npos)
+        << bytes.out;
 }
 
 TEST_F(BatchTest, SystemErrorsInJapaneseAndNamesShownSafely)

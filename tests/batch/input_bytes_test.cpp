@@ -1,6 +1,8 @@
 // hemlet-batch maps a regular input window by window: a file cut short by
 // another program while it is mapped must fail the read, not end the process.
 #include "batch/input_bytes.h"
+#include "batch/progress_bar.h"
+#include "batch/pump.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -54,6 +57,34 @@ TEST(InputBytes, AFileCutShortUnderItsMappingIsAFailedReadNotACrash)
         ::close(fd);
         std::remove(path.c_str());
     }
+}
+
+// The cut lands while the run goes through a window: the line ends found in
+// it a moment ago read as zeros now. The run stops with a failed read.
+TEST(InputBytes, ARunOverAFileCutShortUnderItsMappingEndsInAFailedRead)
+{
+    std::string text;
+    while (text.size() < (std::size_t(4) << 20))
+        text += "a line of the input\r\n";
+    const std::string path = writeFile(text);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    hemlet::StreamRun run(hemlet::AdditionSettings{"> ", "", false, false}, hemlet::RangeKind::All, 1);
+    hemlet::batch::ProgressBar bar(false, 0);
+    int outputs = 0;
+    const auto cutAtTheFirstOutput = [&](std::string_view) {
+        if (++outputs == 1) {
+            EXPECT_EQ(::truncate(path.c_str(), 0), 0);
+        }
+        return 0;
+    };
+    std::optional<hemlet::batch::PumpError> failure;
+    EXPECT_NO_THROW(failure = hemlet::batch::pump(fd, cutAtTheFirstOutput, run, bar));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->reading);
+    EXPECT_EQ(failure->err, EIO);
+    ::close(fd);
+    std::remove(path.c_str());
 }
 
 }  // namespace

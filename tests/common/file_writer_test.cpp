@@ -4,20 +4,29 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "common/core/file_access.h"
+#include "common/core/file_journal.h"
 #include "common/core/file_writer.h"
+#include "common/core/file_writer_names.h"
+#include "common/core/file_writer_work.h"
 #include "common/core/file_writer_signals.h"
 #include "support/CleanedSignals.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/StateFolder.h"
 #include "support/Unprivileged.h"
 
 using namespace hemlet;
@@ -32,6 +41,8 @@ struct stat statOf(const fs::path& path)
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
 }
+
+struct Scenario;
 
 class FileWriterTest : public ::testing::Test {
 protected:
@@ -58,6 +69,7 @@ protected:
         return names;
     }
     std::vector<std::string> entries() const { return entries(dir); }
+    int killAtEveryStep(const fs::path& folder, const Scenario& s, const StateFolder& state);
 
     fs::path dir;
 };
@@ -245,7 +257,8 @@ TEST_F(FileWriterTest, WritesGoWhereThisUserMayWriteAndNoFurther)
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
 
-    // The folder takes no new file: in place, with the old bytes kept in the temporary folder meanwhile.
+    // The folder takes no new file: in place, with the old bytes kept in the state folder meanwhile.
+    const StateFolder state;
     const auto written = files::writeWhole(writable, "new");
     const auto refused = files::writeWhole(readOnly, "new");
     const auto created = files::writeWhole(dir / "locked/new.txt", "new");
@@ -261,6 +274,9 @@ TEST_F(FileWriterTest, WritesGoWhereThisUserMayWriteAndNoFurther)
     EXPECT_EQ(created.error, EACCES);
     EXPECT_EQ(replaced.error, EACCES);
     EXPECT_EQ(entries(dir / "locked"), (Names{"read-only.txt", "writable.txt"}));
+    // Made private, since it holds the old bytes of the user's files; empty once they are written.
+    EXPECT_EQ(statOf(state.folder()).st_mode & 0777, 0700u);
+    EXPECT_EQ(entries(state.folder()), Names{});
 }
 
 TEST_F(FileWriterTest, ReadOnlyIsTheOwnersWriteBit)
@@ -331,52 +347,75 @@ int failAtTheChosenStep(files::WriteStep) { return ++hookCalls == hookAt ? EIO :
 
 }  // namespace
 
-TEST_F(FileWriterTest, AStopAtAnyStepLeavesTheOldFileOrItsCopy)
+// A kill at each step in turn; then the file is opened as either program
+// opens it. Returns how many kills left a journal to roll back.
+int FileWriterTest::killAtEveryStep(const fs::path& folder, const Scenario& s, const StateFolder& state)
 {
+    const fs::path target = folder / "f.txt";
+    const std::string want = joined(s.pieces);
+    int rolledBack = 0;
+    for (int k = 1;; ++k) {
+        SCOPED_TRACE("stopped at step " + std::to_string(k));
+        ::chmod(folder.c_str(), 0755);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        writeFile(target, kOld);
+        if (s.hardLinked) {
+            EXPECT_EQ(::link(target.c_str(), (folder / "g.txt").c_str()), 0);
+        }
+        const Names names = entries(folder);
+        if (folder != dir)
+            ::chmod(folder.c_str(), 0555);  // the folder takes no new file
+        const pid_t child = ::fork();
+        if (child == 0) {
+            hookCalls = 0;
+            hookAt = k;
+            files::setStepHookForTesting(stopAtTheChosenStep);
+            files::FileWriter writer;
+            ::_exit(writePieces(target, s.pieces, writer) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) {  // fewer steps than k: the write went through
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(readFile(target), want);
+            EXPECT_GT(k, 4);
+            return rolledBack;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status));
+        const files::Recovery recovery = files::recoverInterruptedWrite(target);
+        EXPECT_TRUE(recovery.outcome == files::Recovery::Outcome::Nothing ||
+                    recovery.outcome == files::Recovery::Outcome::RolledBack);
+        rolledBack += recovery.outcome == files::Recovery::Outcome::RolledBack;
+        const std::string now = readFile(target);
+        EXPECT_TRUE(now == kOld || now == want) << "neither old nor new: " << now;
+        EXPECT_EQ(entries(folder), names);
+        EXPECT_TRUE(!fs::exists(state.folder()) || entries(state.folder()).empty());
+    }
+}
+
+TEST_F(FileWriterTest, AKillAtAnyStepLeavesOldOrNewBytesOnceTheFileIsOpenedAgain)
+{
+    const StateFolder state;
     for (const auto& s : kScenarios) {
         SCOPED_TRACE(s.name);
-        const fs::path target = dir / "f.txt";
-        const std::string want = joined(s.pieces);
-        int fragments = 0;
-        for (int k = 1;; ++k) {
-            SCOPED_TRACE("stopped at step " + std::to_string(k));
-            fs::remove_all(dir);
-            fs::create_directory(dir);
-            writeFile(target, kOld);
-            if (s.hardLinked) {
-                ASSERT_EQ(::link(target.c_str(), (dir / "g.txt").c_str()), 0);
-            }
-            const pid_t child = ::fork();
-            if (child == 0) {
-                hookCalls = 0;
-                hookAt = k;
-                files::setStepHookForTesting(stopAtTheChosenStep);
-                files::FileWriter writer;
-                ::_exit(writePieces(target, s.pieces, writer) == 0 ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            if (WIFEXITED(status)) {  // fewer steps than k: the write went through
-                EXPECT_EQ(WEXITSTATUS(status), 0);
-                EXPECT_EQ(readFile(target), want);
-                EXPECT_GT(k, 4);
-                break;
-            }
-            ASSERT_TRUE(WIFSIGNALED(status));
-            const std::string now = readFile(target);
-            bool copyHoldsOld = false;
-            for (const auto& name : entries())
-                copyHoldsOld = copyHoldsOld || (name.rfind(".hm", 0) == 0 && readFile(dir / name) == kOld);
-            if (now != kOld && now != want) {
-                ++fragments;
-                EXPECT_TRUE(copyHoldsOld) << "only a fragment: " << now;
-            }
-        }
-        // In place, some stops do fall between the first overwrite and the end.
-        if (s.hardLinked) {
-            EXPECT_GT(fragments, 0);
-        }
+        const int rolledBack = killAtEveryStep(dir, s, state);
+        // In place, some kills do fall between the first overwrite and the end.
+        EXPECT_EQ(rolledBack > 0, s.hardLinked);
     }
+}
+
+TEST_F(FileWriterTest, AKillInAFolderThatTakesNoNewFileIsRolledBackFromTheStateFolder)
+{
+    if (!runningUnprivileged())
+        return expectUnprivilegedRerunPasses();
+    const StateFolder state;
+    // The folder takes no journal: rewritten in place, hard links or not, with the journal kept in the state folder.
+    for (const auto& s : kScenarios) {
+        SCOPED_TRACE(s.name);
+        EXPECT_GT(killAtEveryStep(dir / "locked", s, state), 0);
+    }
+    ::chmod((dir / "locked").c_str(), 0755);
 }
 
 TEST_F(FileWriterTest, AFailureAtAnyStepPutsTheOldBytesBack)
@@ -420,7 +459,7 @@ TEST_F(FileWriterTest, AFailureAtAnyStepPutsTheOldBytesBack)
     }
 }
 
-TEST_F(FileWriterTest, OldBytesThatCannotBePutBackStayInTheNamedCopy)
+TEST_F(FileWriterTest, OldBytesThatCannotBePutBackStayInTheJournalForTheNextOpening)
 {
     const fs::path target = dir / "f.txt";
     writeFile(target, kOld);
@@ -435,10 +474,14 @@ TEST_F(FileWriterTest, OldBytesThatCannotBePutBackStayInTheNamedCopy)
     files::FileWriter writer;
     EXPECT_EQ(writePieces(target, {"NEW 1\r\n", "NEW 2\r\n"}, writer), ENOSPC);
     files::setStepHookForTesting(nullptr);
-    const std::string copy = writer.keptCopy();
-    ASSERT_EQ(fs::path(copy).parent_path(), dir);
-    EXPECT_EQ(fs::path(copy).filename().string().size(), 9u);  // ".hm" and six letters
-    EXPECT_EQ(readFile(copy), kOld);
+    EXPECT_EQ(writer.keptCopy(), (dir / ("." + files::journalName(statOf(target)))).string());
+    EXPECT_NE(readFile(target), kOld);
+
+    const files::Recovery recovery = files::recoverInterruptedWrite(dir / "g.txt");
+    EXPECT_EQ(recovery.outcome, files::Recovery::Outcome::RolledBack);
+    EXPECT_EQ(recovery.journal, writer.keptCopy());
+    EXPECT_EQ(readFile(target), kOld);
+    EXPECT_EQ(entries(), (Names{"f.txt", "g.txt"}));
 }
 
 TEST_F(FileWriterTest, TheCleanedSignalsLeaveTheOldFileAndNoWorkFile)
@@ -461,8 +504,9 @@ TEST_F(FileWriterTest, TheCleanedSignalsLeaveTheOldFileAndNoWorkFile)
                 files::FileWriter writer;
                 if (writer.open(target) != 0 || writer.write(s.pieces[0]) != 0)
                     ::_exit(1);
-                ::raise(sig.signal);
-                ::_exit(2);
+                ::kill(::getpid(), sig.signal);  // as a signal from outside comes, to the process
+                for (;;)
+                    ::pause();
             }
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -474,16 +518,155 @@ TEST_F(FileWriterTest, TheCleanedSignalsLeaveTheOldFileAndNoWorkFile)
     }
 }
 
+TEST_F(FileWriterTest, ASignalWhileThreadsWriteStopsEachAtASafePointAndUndoesIt)
+{
+    // Six threads write at once, piece by piece, four of them files with
+    // other hard links (in place, through their journals), until a signal
+    // comes at a random moment: every file is then old or new, as a whole.
+    const StateFolder state;
+    const std::string old(48 * 1024, 'o');
+    std::string fresh;
+    while (fresh.size() < 64 * 1024)
+        fresh += "a new line\r\n";
+    std::mt19937 random(24);
+    int interrupted = 0;
+    for (int round = 0; round < 24; ++round) {
+        const auto& sig = hemlet::test::kCleanedSignals[round % 3];
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + sig.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        for (int i = 0; i < 6; ++i) {
+            writeFile(dir / ("f" + std::to_string(i)), old);
+            if (i < 4) {
+                ASSERT_EQ(::link((dir / ("f" + std::to_string(i))).c_str(), (dir / ("g" + std::to_string(i))).c_str()),
+                          0);
+            }
+        }
+        const Names names = entries();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            files::cleanUpOnSignals();
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 6; ++i)
+                threads.emplace_back([&, i] {
+                    files::FileWriter writer;
+                    int error = writer.open(dir / ("f" + std::to_string(i)));
+                    for (std::size_t at = 0; error == 0 && at < fresh.size(); at += 4096) {
+                        error = writer.write(std::string_view(fresh).substr(at, 4096));
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    }
+                    if (error == 0)
+                        error = writer.commit();
+                    if (error != 0)
+                        ::_exit(3);
+                });
+            for (auto& thread : threads)
+                thread.join();
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 6000));
+        ::kill(child, sig.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig.signal);
+            ++interrupted;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        for (int i = 0; i < 6; ++i) {
+            const std::string now = readFile(dir / ("f" + std::to_string(i)));
+            EXPECT_TRUE(now == old || now == fresh) << "f" << i << " is neither old nor new";
+        }
+        EXPECT_EQ(entries(), names);
+        EXPECT_TRUE(!fs::exists(state.folder()) || entries(state.folder()).empty());
+    }
+    EXPECT_GT(interrupted, 0);
+}
+
 TEST_F(FileWriterTest, ASignalIgnoredFromTheStartStaysIgnored)
 {
     const pid_t child = ::fork();
     if (child == 0) {
         std::signal(SIGHUP, SIG_IGN);  // as nohup starts a program
         files::cleanUpOnSignals();
-        ::raise(SIGHUP);
+        ::kill(::getpid(), SIGHUP);
         ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// ---- Work files and links ------------------------------------------------------------
+
+TEST_F(FileWriterTest, ALeftoverWorkFileGoesWithTheNextWriteInItsFolderAndNothingElseDoes)
+{
+    const auto make = [&](const std::string& name, std::time_t modified) {
+        writeFile(dir / name, "left over");
+        const timespec times[2] = {{modified, 0}, {modified, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+    };
+    const std::time_t past = std::time(nullptr) - 3600;
+    make(".hmAbC123", past);                       // a dead writer's: goes
+    make(".hmLocked", past);                       // a living writer's, locked: stays
+    make(".hmFuture", std::time(nullptr) + 3600);  // newer than this program: stays
+    make(".hmTooLong1", past);                     // not a work file's name: stays
+    make("hmNoDot", past);
+    const int living = ::open((dir / ".hmLocked").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(living, LOCK_EX), 0);
+    if (::geteuid() == 0) {
+        make(".hmOthers", past);  // another user's: stays
+        ASSERT_EQ(::chown((dir / ".hmOthers").c_str(), 65534, 65534), 0);
+    }
+
+    ASSERT_TRUE(files::writeWhole(dir / "new.txt", "x"));
+    ::close(living);
+    Names want{".hmFuture", ".hmLocked", ".hmTooLong1", "hmNoDot", "new.txt"};
+    if (::geteuid() == 0)
+        want.insert(want.begin() + 2, ".hmOthers");
+    EXPECT_EQ(entries(), want);
+}
+
+TEST_F(FileWriterTest, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant another user's links";
+    // /tmp as it stands on every system: sticky, open to all, the folder root's.
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directory(dir / "own");
+    writeFile(dir / "own/secret.txt", "root's own\r\n");
+    const auto plant = [&](const fs::path& link, const fs::path& to, uid_t owner) {
+        ASSERT_EQ(::symlink(to.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    };
+    plant(shared / "planted", dir / "own/secret.txt", 65534);
+    plant(shared / "folder", dir / "own", 65534);
+    plant(shared / "mine", dir / "own/secret.txt", 0);
+    fs::create_directory(dir / "open");
+    ASSERT_EQ(::chmod((dir / "open").c_str(), 0777), 0);  // open to all, yet not sticky
+    plant(dir / "open/unsticky", dir / "own/secret.txt", 65534);
+    const struct {
+        const char* name;
+        fs::path path;
+        bool refused;
+    } cases[] = {
+        {"another user's link, at the end", shared / "planted", true},
+        {"another user's link to a folder, on the way", shared / "folder/secret.txt", true},
+        {"a link through a safe link to a planted one", dir / "via", true},
+        {"this user's own link", shared / "mine", false},
+        {"another user's link in a folder that is not sticky", dir / "open/unsticky", false},
+        {"no link at all", dir / "own/secret.txt", false},
+    };
+    ASSERT_EQ(::symlink((shared / "planted").c_str(), (dir / "via").c_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files::refusedLink(c.path).has_value(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(files::writeWhole(c.path, "written").error, EACCES);
+            EXPECT_EQ(readFile(dir / "own/secret.txt"), "root's own\r\n");
+        }
+    }
 }

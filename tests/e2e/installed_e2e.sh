@@ -28,9 +28,10 @@ printf '%s\n' "\$@" >>"$E2E_TMP/opened"
 EOF
 chmod +x "$E2E_TMP/opener/xdg-open"
 # e2e_start runs \$E2E_TMP/hemlet: here the installed program, with the PATH a test picks.
+# Installed, it keeps its history in the user's data folder: the test's own.
 cat >"$E2E_TMP/hemlet" <<EOF
 #!/bin/sh
-PATH="\$HEMLET_PATH" exec "$prefix/bin/hemlet" "\$@"
+PATH="\$HEMLET_PATH" XDG_DATA_HOME="$E2E_TMP/data" exec "$prefix/bin/hemlet" "\$@"
 EOF
 chmod +x "$E2E_TMP/hemlet"
 
@@ -55,4 +56,6 @@ e2e_key Return
 xdotool windowactivate --sync "$E2E_WID" 2>/dev/null || xdotool windowfocus --sync "$E2E_WID"
 e2e_key ctrl+q
 e2e_wait_exit 0
+[ -f "$E2E_TMP/data/hemlet/histories.log" ] || fail "the installed program kept no history in the user's data folder"
+[ ! -e "$prefix/bin/histories.log" ] || fail "the installed program wrote histories.log beside itself"
 echo "ok"

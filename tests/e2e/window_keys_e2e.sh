@@ -78,10 +78,8 @@ check_every_key() {
     e2e_key Tab
     e2e_type x
   else
-    # 空行を削除(&E); Alt+E is the edit menu's too, so the first press only
-    # gives the box the focus.
-    e2e_key alt+e
-    e2e_key space
+    # 空行を削除(&K): one press ticks the box.
+    e2e_key alt+k
   fi
   press ctrl+g "実行確認" Escape
   step "$FOCUS: ctrl+alt+a"

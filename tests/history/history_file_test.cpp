@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -82,6 +83,47 @@ TEST_F(HistoryFileTest, LivesBesideTheProgramUnlessItCannotWriteThere)
         }
         EXPECT_EQ(file().path(), c.inUserData ? userFile() : besideProgram());
         ::chmod((dir / "bin").c_str(), 0755);
+    }
+}
+
+TEST_F(HistoryFileTest, ALinkAReadOnlyFileOrAnInstallationSendItToTheUsersDataFolderWhoeverRuns)
+{
+    // As root too, who could write through the link or over the read-only file.
+    const fs::path elsewhere = dir / "elsewhere.txt";
+    writeFile(elsewhere, "not a history\n");
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        bool inUserData;
+        std::string besideAfter;  // through a link: what it leads to
+    } cases[] = {
+        {"a plain file", [&] { writeFile(besideProgram(), "old\r\n"); }, false, "new\r\n"},
+        {"a link in the file's place", [&] { fs::create_symlink(elsewhere, besideProgram()); }, true,
+         "not a history\n"},
+        {"a read-only file",
+         [&] {
+             writeFile(besideProgram(), "old\r\n");
+             ::chmod(besideProgram().c_str(), 0444);
+         },
+         true, "old\r\n"},
+        {"an installed program: its data beside bin/", [&] { fs::create_directories(dir / "share/hemlet"); }, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(besideProgram());
+        fs::remove_all(dir / "share");
+        fs::remove_all(userData());
+        c.prepare();
+        HistoryFile history(program(), userData(), (dir / "share/hemlet").string());
+        EXPECT_EQ(history.path(), c.inUserData ? userFile() : besideProgram());
+        history.read();
+        history.save({"new"}, {});
+        EXPECT_EQ(readFile(besideProgram()), c.besideAfter);
+        if (c.inUserData) {
+            EXPECT_EQ(readFile(userFile()), "new\r\n");
+        }
+        EXPECT_EQ(readFile(elsewhere), "not a history\n");
+        ::chmod(besideProgram().c_str(), 0644);
     }
 }
 

@@ -83,26 +83,26 @@ struct RecordCase {
 
 TEST(EntriesToRecord, Table)
 {
-    const HistoryList designed = {"|", "<br>"};
+    const HistoryList starting = {"|", "<br>"};
     // clang-format off
     const RecordCase cases[] = {
-        {"a string appended last",                designed,        {"x"},               {"|", "<br>", "x"}},
-        {"head before end",                       designed,        {"h", "e"},          {"|", "<br>", "h", "e"}},
-        {"both sides the same text adds one",     designed,        {"s", "s"},          {"|", "<br>", "s"}},
-        {"a run that used no string adds nothing", designed,       {},                  designed},
-        {"empty string not recorded",             designed,        {"", "e"},           {"|", "<br>", "e"}},
-        {"blanks are a text",                     designed,        {" "},               {"|", "<br>", " "}},
-        {"entry at the top stays on top",         designed,        {"|"},               designed},
+        {"a string appended last",                starting,        {"x"},               {"|", "<br>", "x"}},
+        {"head before end",                       starting,        {"h", "e"},          {"|", "<br>", "h", "e"}},
+        {"both sides the same text adds one",     starting,        {"s", "s"},          {"|", "<br>", "s"}},
+        {"a run that used no string adds nothing", starting,       {},                  starting},
+        {"empty string not recorded",             starting,        {"", "e"},           {"|", "<br>", "e"}},
+        {"blanks are a text",                     starting,        {" "},               {"|", "<br>", " "}},
+        {"entry at the top stays on top",         starting,        {"|"},               starting},
         {"entry in the middle is not moved",      {"a", "b", "c"}, {"b"},               {"a", "b", "c"}},
-        {"held head, new end",                    designed,        {"<br>", "e"},       {"|", "<br>", "e"}},
+        {"held head, new end",                    starting,        {"<br>", "e"},       {"|", "<br>", "e"}},
         {"other case is new",                     {"abc"},         {"ABC"},             {"abc", "ABC"}},
         {"full-width form is new",                {"A"},           {"\x82\x60"},        {"A", "\x82\x60"}},
         {"appended to an empty list",             {},              {"x"},               {"x"}},
         // The file would read such texts back as several entries, or end its list at the NUL.
-        {"text with CR LF skipped, the other side kept", designed, {"one\r\ntwo", "e"}, {"|", "<br>", "e"}},
-        {"lone LF or CR skipped",                 designed,        {"a\n", "\rb"},      designed},
-        {"NUL skipped",                           designed,        {std::string("a\0b", 3), "r"}, {"|", "<br>", "r"}},
-        {"tab is ordinary text",                  designed,        {"a\tb"},            {"|", "<br>", "a\tb"}},
+        {"text with CR LF skipped, the other side kept", starting, {"one\r\ntwo", "e"}, {"|", "<br>", "e"}},
+        {"lone LF or CR skipped",                 starting,        {"a\n", "\rb"},      starting},
+        {"NUL skipped",                           starting,        {std::string("a\0b", 3), "r"}, {"|", "<br>", "r"}},
+        {"tab is ordinary text",                  starting,        {"a\tb"},            {"|", "<br>", "a\tb"}},
     };
     // clang-format on
     for (const auto& c : cases) {

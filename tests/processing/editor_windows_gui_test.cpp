@@ -212,10 +212,10 @@ TEST(EditorWindows, Utf8UseFollowsWhatTheRulesDoToCharacters)
         DeletionSettings settings;
         Utf8Use want;
     } deletions[] = {
-        {"blanks at both ends", {true, CutRule::blanks(), true, CutRule::blanks()}, Utf8Use::AnyWindow},
-        {"only empty lines", {false, CutRule::bytes(2), false, CutRule::string("x"), true}, Utf8Use::AnyWindow},
-        {"a count", {true, CutRule::bytes(2), false, CutRule::blanks()}, Utf8Use::Never},
-        {"a string at the end", {true, CutRule::blanks(), true, CutRule::string("x")}, Utf8Use::Never},
+        {"blanks at both ends", {CutRule::blanks(), CutRule::blanks()}, Utf8Use::AnyWindow},
+        {"only empty lines", {{}, {}, true}, Utf8Use::AnyWindow},
+        {"a count", {CutRule::bytes(2), {}}, Utf8Use::Never},
+        {"a string at the end", {CutRule::blanks(), CutRule::string("x")}, Utf8Use::Never},
     };
     for (const auto& c : deletions) {
         SCOPED_TRACE(c.name);

@@ -168,8 +168,7 @@ TEST(LineRules, EncodingReachesEveryEndMatch)
                   "a");
 
         DeletionSettings del;
-        del.end = true;
-        del.endRule = CutRule::string("\x9C");
+        del.end = CutRule::string("\x9C");
         del.encoding = encoding;
         EXPECT_EQ(deleteFromLine("a" + wave, del), utf8 ? "a" + wave : "a\xE3\x80");
 
@@ -201,15 +200,15 @@ TEST(DeletionComplaint, Table)
 {
     // clang-format off
     const ComplaintCase cases[] = {
-        {"blanks never fail",         {true, CutRule::blanks(), true, CutRule::blanks(), false},          DeletionComplaint::None},
-        {"empty head string",         {true, CutRule::string(""), false, {}, false},                    DeletionComplaint::MissingString},
-        {"head count zero",           {true, CutRule::bytes(0), false, {}, false},                      DeletionComplaint::MissingCount},
-        {"negative count",            {false, {}, true, CutRule::bytes(-3), false},                     DeletionComplaint::MissingCount},
-        {"side off is not looked at", {false, CutRule::string(""), true, CutRule::bytes(1), false},     DeletionComplaint::None},
-        {"end complaint wins",        {true, CutRule::string(""), true, CutRule::bytes(0), false},      DeletionComplaint::MissingCount},
-        {"end complaint wins, other way", {true, CutRule::bytes(0), true, CutRule::string(""), false},  DeletionComplaint::MissingString},
-        {"passing end keeps head's",  {true, CutRule::bytes(0), true, CutRule::string("x"), false},     DeletionComplaint::MissingCount},
-        {"empty lines only",          {false, {}, false, {}, true},                                     DeletionComplaint::None},
+        {"blanks never fail",         {CutRule::blanks(), CutRule::blanks(), false},          DeletionComplaint::None},
+        {"empty head string",         {CutRule::string(""), {}, false},                       DeletionComplaint::MissingString},
+        {"head count zero",           {CutRule::bytes(0), {}, false},                         DeletionComplaint::MissingCount},
+        {"negative count",            {{}, CutRule::bytes(-3), false},                        DeletionComplaint::MissingCount},
+        {"side off is not looked at", {{}, CutRule::bytes(1), false},                         DeletionComplaint::None},
+        {"end complaint wins",        {CutRule::string(""), CutRule::bytes(0), false},        DeletionComplaint::MissingCount},
+        {"end complaint wins, other way", {CutRule::bytes(0), CutRule::string(""), false},    DeletionComplaint::MissingString},
+        {"passing end keeps head's",  {CutRule::bytes(0), CutRule::string("x"), false},       DeletionComplaint::MissingCount},
+        {"empty lines only",          {{}, {}, true},                                         DeletionComplaint::None},
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -31,14 +31,16 @@ bool showsFastDisplay(const TProgressForm& p)
 
 using ProgressDialog = RunTest;
 
-TEST_F(ProgressDialog, HasItsTextsPlacesAndNoCloseButton)
+TEST_F(ProgressDialog, HasItsTextsPlacesAndNoTitleBarButtons)
 {
     auto& p = *progress;
     EXPECT_EQ(p.windowTitle(), u"処理中..."_s);
     EXPECT_EQ(p.size(), QSize(422, 94));
     EXPECT_EQ(p.minimumSize(), p.maximumSize());
-    EXPECT_FALSE(p.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(p.windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(p.windowFlags() & Qt::WindowTitleHint);
+    for (const auto button : {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                              Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(p.windowFlags() & button) << button;
 
     EXPECT_EQ(p.Label1->text(), u"ただいま、作業中です。完了まで、しばらくお待ち下さい。"_s);
     EXPECT_EQ(p.Label1->pos(), QPoint(16, 16));
@@ -140,6 +142,31 @@ TEST_F(ProgressDialog, EscAbortsAndOnlyTheEndOfTheRunClosesIt)
     EXPECT_TRUE(p.abortTest());
     p.progressEnd();
     EXPECT_EQ(ui.boxes().size(), 2u);
+}
+
+// A window manager may iconify the dialog (and its owner with it) whatever
+// its frame says: the dialog comes back at once, the owner at the latest with
+// the result, and the next run never starts iconified.
+TEST_F(ProgressDialog, IconifiedItComesBackAndBringsItsOwnerBack)
+{
+    auto& f = makeForm();
+    auto& p = *progress;
+    p.progressStart(10, &f);
+    p.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(p.isMinimized());
+    EXPECT_TRUE(p.isVisible());
+
+    f.setWindowState(Qt::WindowMinimized | Qt::WindowMaximized);
+    p.progressEnd();
+    EXPECT_FALSE(f.isMinimized());
+    EXPECT_TRUE(f.isMaximized()) << "only the iconified state is taken away";
+    EXPECT_FALSE(p.isVisible());
+
+    p.setWindowState(Qt::WindowMinimized);
+    p.progressStart(10, &f);
+    EXPECT_FALSE(p.isMinimized());
+    p.progressEnd();
 }
 
 TEST_F(ProgressDialog, StepsShowTheLineJustHandledAsAPercentageOfTheMaximum)

@@ -5,6 +5,7 @@
 // the engine runs once over the whole text.
 #include <QApplication>
 #include <QTest>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,8 +104,11 @@ std::string encoded(const QString& text, TextEncoding encoding = TextEncoding::C
     return bytes;
 }
 
-CutRule ruleOf(char mode, const QString& text, TextEncoding encoding)
+// A deletion side as a case's mode and text name it, in the document's encoding.
+std::optional<CutRule> ruleOf(char mode, const QString& text, TextEncoding encoding)
 {
+    if (mode == 0)
+        return std::nullopt;
     if (mode == 'n')
         return CutRule::bytes(text.toInt());
     if (mode == 's')
@@ -150,11 +154,9 @@ Expected wholeRun(const RunCase& c, std::string bytes, long lineCount, long care
         outcome = runAddition(slice, range, settings, out, sink);
     } else {
         DeletionSettings settings;
-        settings.head = c.headMode != 0;
         settings.encoding = encoding;
-        settings.headRule = ruleOf(c.headMode, c.head, encoding);
-        settings.end = c.endMode != 0;
-        settings.endRule = ruleOf(c.endMode, c.end, encoding);
+        settings.head = ruleOf(c.headMode, c.head, encoding);
+        settings.end = ruleOf(c.endMode, c.end, encoding);
         settings.emptyLines = c.emptyLines;
         outcome = runDeletion(slice, range, settings, out, sink);
     }

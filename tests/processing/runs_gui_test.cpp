@@ -639,4 +639,13 @@ TEST_F(DeletionRun, AStringFieldCodePage932CannotHoldIsNamed)
               u"この文字を除いてから実行して下さい。"_s);
     EXPECT_EQ(QApplication::focusWidget(), f.EditDelStringLeft);
     EXPECT_EQ(text(), "ab\r\n");
+
+    // With its side off, the same string is not looked at.
+    f.cbDelLeft->setChecked(false);
+    f.cbDelRight->setChecked(true);
+    f.rbDelNumRight->setChecked(true);
+    f.EditDelNumRight->setText(u"1"_s);
+    ui.answer(Answer::Yes);
+    f.ActionDoDelsExecute(f.ActionDoDels);
+    EXPECT_EQ(text(), "a\r\n");
 }

@@ -240,15 +240,7 @@ TEST(RunAddition, Table)
 
 DeletionSettings del(std::optional<CutRule> head, std::optional<CutRule> end, bool emptyLines = false)
 {
-    DeletionSettings s;
-    s.head = head.has_value();
-    if (head)
-        s.headRule = *head;
-    s.end = end.has_value();
-    if (end)
-        s.endRule = *end;
-    s.emptyLines = emptyLines;
-    return s;
+    return {std::move(head), std::move(end), emptyLines};
 }
 
 TEST(RunDeletion, Table)
@@ -631,6 +623,16 @@ CutRule randomRule(std::mt19937& random)
     }
 }
 
+// A deletion side, on or off; the rule is drawn either way.
+std::optional<CutRule> randomSide(std::mt19937& random)
+{
+    const bool on = random() % 2 == 0;
+    CutRule rule = randomRule(random);
+    if (!on)
+        return std::nullopt;
+    return rule;
+}
+
 }  // namespace
 
 // Lines cut into parts of every small size give the bytes of the engine on the
@@ -656,8 +658,7 @@ TEST(StreamRun, LinesFedInPartsGiveTheEngineBytes)
             runAddition(LineSlice{text}, range, s, want);
             got = runInParts(text, piece, kind, caret, lastLine, s, changed);
         } else {
-            DeletionSettings s{random() % 2 == 0,  randomRule(random), random() % 2 == 0,
-                               randomRule(random), random() % 2 == 0,  encoding};
+            DeletionSettings s{randomSide(random), randomSide(random), random() % 2 == 0, encoding};
             runDeletion(LineSlice{text}, range, s, want);
             got = runInParts(text, piece, kind, caret, lastLine, s, changed);
         }

@@ -7,7 +7,7 @@
 
 namespace hemlet::files {
 
-std::optional<std::string> readWhole(const std::string& path, int* error)
+std::optional<std::string> readWhole(const std::string& path, int* error, struct stat* status)
 {
     const auto fail = [error](int e) -> std::optional<std::string> {
         if (error)
@@ -40,6 +40,8 @@ std::optional<std::string> readWhole(const std::string& path, int* error)
         }
         bytes.append(buffer, std::size_t(n));
     }
+    if (status && ::fstat(fd, status) != 0)
+        *status = st;
     ::close(fd);
     return bytes;
 }

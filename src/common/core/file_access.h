@@ -7,13 +7,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace hemlet::files {
 
 // The whole content of a regular file (links followed). Nothing when it cannot be
 // opened or read: missing, no access, a folder, a device or a pipe. Then *error
-// (if given) holds the errno value.
-std::optional<std::string> readWhole(const std::string& path, int* error = nullptr);
+// (if given) holds the errno value. *status (if given) is the file's status
+// once it has been read, from the descriptor that read it.
+std::optional<std::string> readWhole(const std::string& path, int* error = nullptr, struct stat* status = nullptr);
 
 // The size in bytes of the regular file at path (links followed); nothing
 // when it is missing or not a regular file.

@@ -1,42 +1,45 @@
 #include "common/core/file_writer_copy.h"
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
+
+#include "common/core/checksum.h"
 
 namespace hemlet::files {
 
-int copyBytes(int from, int to, char* buffer, std::size_t size)
+int copyFrom(int from, off_t fromAt, int to, off_t toAt, Checksum* sum, std::uint64_t* copied)
 {
-    if (::lseek(from, 0, SEEK_SET) < 0 || ::lseek(to, 0, SEEK_SET) < 0)
-        return errno;
+    std::vector<char> buffer(std::size_t(1) << 20);
+    std::uint64_t done = 0;
+    int error = 0;
     for (;;) {
-        const ssize_t n = ::read(from, buffer, size);
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), fromAt + off_t(done));
         if (n == 0)
-            return 0;
+            break;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            error = errno;
+            break;
         }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t m = ::write(to, buffer + done, std::size_t(n - done));
-            if (m < 0 && errno != EINTR)
-                return errno;
-            done += m > 0 ? m : 0;
+        for (ssize_t put = 0; to >= 0 && put < n;) {
+            const ssize_t m = ::pwrite(to, buffer.data() + put, std::size_t(n - put), toAt + off_t(done) + put);
+            if (m < 0 && errno != EINTR) {
+                error = errno;
+                break;
+            }
+            put += m > 0 ? m : 0;
         }
+        if (error != 0)
+            break;
+        if (sum)
+            sum->add({buffer.data(), std::size_t(n)});
+        done += std::uint64_t(n);
     }
-}
-
-int putBack(int copy, int target, off_t oldSize, const struct timespec* times, char* buffer, std::size_t size)
-{
-    int error = copyBytes(copy, target, buffer, size);
-    if (error == 0 && ::ftruncate(target, oldSize) != 0)
-        error = errno;
-    if (error == 0)
-        ::futimens(target, times);  // the bytes are back; a time that stays new is no loss
-    if (error == 0 && ::fsync(target) != 0)
-        error = errno;
+    if (copied)
+        *copied = done;
     return error;
 }
 

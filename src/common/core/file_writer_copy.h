@@ -1,20 +1,18 @@
-// Bytes copied between open files with system calls only, on a buffer the
-// caller gives, so that a signal handler may do it too: the copy of the old
-// bytes before a rewrite in place, a backup, and the old bytes put back.
+// Bytes copied between open files at given places (pread and pwrite, so no
+// descriptor's position moves): the old bytes into a journal and back, and a
+// backup.
 #pragma once
 
-#include <cstddef>
-#include <ctime>
+#include <cstdint>
 #include <sys/types.h>
 
 namespace hemlet::files {
 
-// Copies all that follows the start of one file to the start of another.
-// Returns 0 or the errno value.
-int copyBytes(int from, int to, char* buffer, std::size_t size);
+class Checksum;
 
-// Puts the old bytes, length and times (access, modification) back into
-// target from copy, flushed to the disk. Returns 0 or the errno value.
-int putBack(int copy, int target, off_t oldSize, const struct timespec* times, char* buffer, std::size_t size);
+// Copies what follows fromAt in from, up to its end, to to at toAt (to may
+// be -1: the bytes are only read). What is copied goes into sum when given;
+// *copied (if given) is how many bytes were. Returns 0 or the errno value.
+int copyFrom(int from, off_t fromAt, int to, off_t toAt, Checksum* sum = nullptr, std::uint64_t* copied = nullptr);
 
 }  // namespace hemlet::files

@@ -1,13 +1,11 @@
 // The rewrite in place, where a new file cannot stand in for the old one: the
-// old bytes are copied first, and put back from the copy on any failure.
+// old bytes go into a journal first, and back from it on any failure.
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
-#include <vector>
 
 #include "common/core/file_writer.h"
-#include "common/core/file_writer_copy.h"
-#include "common/core/file_writer_names.h"
 #include "common/core/file_writer_signals.h"
 
 namespace hemlet::files {
@@ -16,6 +14,8 @@ int FileWriter::openInPlace(bool regular)
 {
     method_ = WriteMethod::InPlace;
     if (!regular) {
+        guard_ = std::make_unique<WriteGuard>();
+        device_ = true;
         // Non-blocking only for the opening, so that a pipe without a reader fails at once.
         fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0)
@@ -24,84 +24,74 @@ int FileWriter::openInPlace(bool regular)
         canReserve_ = false;
         return 0;
     }
-    fd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0)
-        return errno;
-    int error = ::fstat(fd_, &old_) == 0 ? 0 : errno;
-    size_ = std::uint64_t(old_.st_size);
-    if (error == 0)
-        error = makeCopy();
+    guard_ = std::make_unique<WriteGuard>([this] { undoOnSignal(); });
+    int error = 0;
+    {
+        const std::lock_guard hold(guard_->mutex());
+        fd_ = ::open(target_.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd_ < 0)
+            error = errno;
+        // One writer of ours at a time, through whichever of the file's names.
+        else if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+            error = errno == EWOULDBLOCK ? EBUSY : 0;
+        if (error == 0 && ::fstat(fd_, &old_) != 0)
+            error = errno;
+        size_ = std::uint64_t(old_.st_size);
+        if (error == 0)
+            error = makeJournal();
+    }
     if (error != 0)
         release();
     return error;
 }
 
-int FileWriter::makeCopy()
+// Called with the guard held.
+int FileWriter::makeJournal()
 {
-    {
-        SignalsHeld held;
-        copyFd_ = createHidden(folderOf(target_), 0600, work_);
-        if (copyFd_ < 0 && (errno == EACCES || errno == EPERM))
-            copyFd_ = createHidden(temporaryFolder(), 0600, work_);
-        if (copyFd_ < 0) {
-            work_.clear();
-            return errno;
-        }
-        entry_ = guardOnSignal(work_, fd_, copyFd_, old_);
+    if (const int error = journal_.create(target_, fd_, old_)) {
+        if (!journal_.farFolder().empty())
+            failedFolder_ = journal_.farFolder();
+        return error;
     }
-    inPlaceCopy_ = true;
-    int error = reachStep(WriteStep::Created);
-    std::vector<char> buffer(1 << 20);
-    if (error == 0)
-        error = copyBytes(fd_, copyFd_, buffer.data(), buffer.size());
-    if (error == 0 && ::fsync(copyFd_) != 0)
-        error = errno;
-    if (error == 0) {
-        syncFolder(folderOf(work_));
-        error = reachStep(WriteStep::CopyWritten);
-    }
-    if (error == 0 && ::lseek(fd_, 0, SEEK_SET) < 0)
-        error = errno;
-    return error;
+    if (const int error = reachStep(WriteStep::Created))
+        return error;
+    return reachStep(WriteStep::JournalWritten);
 }
 
 // From the first change on, the target no longer holds exactly the old bytes:
-// a signal puts them back before the copy goes.
+// a failure or a signal puts them back before the journal goes. Called with
+// the guard held.
 void FileWriter::touch()
 {
-    if (!inPlaceCopy_ || touched_)
-        return;
-    SignalsHeld held;
-    setOnSignal(entry_, OnSignal::RestoreThenRemove);
-    touched_ = true;
+    if (journal_.isOpen())
+        touched_ = true;
 }
 
 int FileWriter::finishInPlace()
 {
-    // The new bytes are whole on the disk: the copy has done its work.
-    setOnSignal(entry_, OnSignal::RemoveWork);
-    touched_ = false;
-    (void)reachStep(WriteStep::CopyRemoved);  // a copy that stays is no failure of the write
+    {
+        const std::lock_guard hold(guard_->mutex());
+        // The new bytes are whole on the disk: the journal has done its work.
+        touched_ = false;
+        (void)reachStep(WriteStep::JournalRemoved);  // a journal that stays is no failure of the write
+        journal_.finish();
+    }
     release();
     return 0;
 }
 
+// Called with the guard held.
 void FileWriter::restore()
 {
     touched_ = false;
-    const struct timespec times[2] = {old_.st_atim, old_.st_mtim};
-    std::vector<char> buffer(1 << 20);
     int error = reachStep(WriteStep::Restored);
     if (error == 0)
-        error = putBack(copyFd_, fd_, old_.st_size, times, buffer.data(), buffer.size());
+        error = journal_.putBack(fd_);
     if (error == 0)
         return;
-    // The old bytes live on only in the copy: it stays, and the caller names it.
-    SignalsHeld held;
-    keptCopy_ = work_;
-    work_.clear();
-    releaseGuard(entry_);
-    entry_ = -1;
+    // The old bytes live on only in the journal: it stays for the next opening, and the caller names it.
+    keptCopy_ = journal_.path();
+    journal_.close();
 }
 
 }  // namespace hemlet::files

@@ -1,4 +1,4 @@
-// The usual write: a new file beside the target, renamed over it once whole.
+// The usual write: a new file beside the target, given its name once whole.
 #include <cerrno>
 #include <unistd.h>
 
@@ -29,46 +29,38 @@ int adopt(int fd, const struct stat& old)
 
 int FileWriter::openReplacement(bool existed)
 {
+    guard_ = std::make_unique<WriteGuard>([this] { undoOnSignal(); });
+    int error;
     {
-        SignalsHeld held;
+        const std::lock_guard hold(guard_->mutex());
         // Private until it has the old file's permissions.
-        fd_ = createHidden(folderOf(target_), existed ? 0600 : 0666, work_);
-        if (fd_ < 0) {
-            const int error = errno;
-            work_.clear();
-            if (existed && (error == EACCES || error == EPERM))
-                return openInPlace(true);  // the folder takes no new file
-            return error;
-        }
-        entry_ = guardOnSignal(work_, -1, -1, old_);
+        error = createWork(folderOf(target_), existed ? 0600 : 0666, work_);
+        fd_ = work_.fd;
+        if (error == 0)
+            error = reachStep(WriteStep::Created);
+        if (error == 0 && existed)
+            error = adopt(fd_, old_);
     }
-    int error = reachStep(WriteStep::Created);
-    if (error == 0 && existed)
-        error = adopt(fd_, old_);
-    if (error != 0)
-        release();
-    if (error == EPERM && existed)
-        return openInPlace(true);  // never silently a new owner
+    if (error == 0)
+        return 0;
+    release();
+    // The folder takes no new file, or the owner could not be kept: never silently a new owner.
+    if (existed && (error == EACCES || error == EPERM))
+        return openInPlace(true);
     return error;
 }
 
 int FileWriter::finishReplacement()
 {
-    const int closed = ::close(fd_) == 0 ? 0 : errno;
-    fd_ = -1;
-    if (closed != 0)
-        return fail(closed);
-    if (const int error = reachStep(WriteStep::Renamed))
-        return fail(error);
-    {
-        SignalsHeld held;
-        if (::rename(work_.c_str(), target_.c_str()) != 0)
-            return fail(errno);
-        releaseGuard(entry_);
-        entry_ = -1;
-        work_.clear();
+    int error = reachStep(WriteStep::Renamed);
+    if (error == 0) {
+        const std::lock_guard hold(guard_->mutex());
+        error = nameWork(work_, target_);
     }
+    if (error != 0)
+        return fail(error);
     syncFolder(folderOf(target_));
+    release();
     return 0;
 }
 

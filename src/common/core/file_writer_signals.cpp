@@ -1,118 +1,113 @@
 #include "common/core/file_writer_signals.h"
 
-#include <atomic>
-#include <cerrno>
-#include <climits>
+#include <algorithm>
+#include <csignal>
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
-
-#include "common/core/file_writer_copy.h"
+#include <vector>
 
 namespace hemlet::files {
 
 namespace {
 
-enum EntryState : int { Free, Filling, RemoveWork, RestoreThenRemove };
-
-struct Entry {
-    std::atomic<int> state{Free};
-    char work[PATH_MAX];
-    int target = -1;
-    int copy = -1;
-    off_t oldSize = 0;
-    struct timespec times[2]{};
-};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-// Writes under way at once: one for each of hemlet-batch's jobs (-j) at most;
-// a write finding none free goes unguarded.
-constexpr int kEntries = 64;
-Entry entries[kEntries];
-char signalBuffer[1 << 16];
-
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-void onSignal(int signal)
+// Never destroyed: a signal may come while the program ends, after the static objects have gone.
+std::mutex& registryMutex()
 {
-    const int savedErrno = errno;
-    for (Entry& entry : entries) {
-        const int state = entry.state.load(std::memory_order_acquire);
-        // A copy that could not be put back is the only whole old text: it stays.
-        if (state == RestoreThenRemove &&
-            putBack(entry.copy, entry.target, entry.oldSize, entry.times, signalBuffer, sizeof signalBuffer) != 0)
-            continue;
-        if (state == RemoveWork || state == RestoreThenRemove)
-            ::unlink(entry.work);
-    }
-    // The signal is held until the handler returns; then it acts as if never caught.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
-    ::raise(signal);
-    errno = savedErrno;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
-void setState(int entry, int state)
+std::vector<WriteGuard*>& guards()
 {
-    if (entry >= 0)
-        entries[entry].state.store(state, std::memory_order_release);
+    static auto* list = new std::vector<WriteGuard*>;
+    return *list;
+}
+
+constexpr int kTakenSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+pthread_t signalThread;
+
+// SIGPIPE goes to the thread that wrote: it is passed on to the one that cleans up.
+void passOn(int signal) { ::pthread_kill(signalThread, signal); }
+
+bool ignoredFromTheStart(int signal)
+{
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void handle(int signal, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+}
+
+void unblock(int signal)
+{
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+[[noreturn]] void takeSignals(sigset_t set)
+{
+    int signal = 0;
+    while (::sigwait(&set, &signal) != 0) {
+    }
+    undoWritesUnderWay();
+    handle(signal, SIG_DFL);
+    unblock(signal);
+    ::raise(signal);
+    ::_exit(128 + signal);  // not reached: the signal's default action ends the program
 }
 
 }  // namespace
 
-SignalsHeld::SignalsHeld()
+WriteGuard::WriteGuard(std::function<void()> undo) : undo_(std::move(undo))
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kCleanedSignals)
-        sigaddset(&set, signal);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
+    const std::lock_guard lock(registryMutex());
+    guards().push_back(this);
 }
 
-SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-
-int guardOnSignal(const std::string& work, int target, int copy, const struct stat& old)
+WriteGuard::~WriteGuard()
 {
-    if (work.size() >= PATH_MAX)
-        return -1;
-    for (int i = 0; i < kEntries; ++i) {
-        int free = Free;
-        if (!entries[i].state.compare_exchange_strong(free, Filling))
-            continue;
-        Entry& entry = entries[i];
-        work.copy(entry.work, work.size());
-        entry.work[work.size()] = '\0';
-        entry.target = target;
-        entry.copy = copy;
-        entry.oldSize = old.st_size;
-        entry.times[0] = old.st_atim;
-        entry.times[1] = old.st_mtim;
-        entry.state.store(RemoveWork, std::memory_order_release);
-        return i;
+    const std::lock_guard lock(registryMutex());
+    auto& list = guards();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void undoWritesUnderWay()
+{
+    // Both locks are kept: the program ends before any write could go on.
+    registryMutex().lock();
+    for (WriteGuard* guard : guards()) {
+        guard->mutex().lock();
+        guard->undo();
     }
-    return -1;
 }
-
-void setOnSignal(int entry, OnSignal action)
-{
-    setState(entry, action == OnSignal::RemoveWork ? RemoveWork : RestoreThenRemove);
-}
-
-void releaseGuard(int entry) { setState(entry, Free); }
 
 void cleanUpOnSignals()
 {
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kCleanedSignals)
-        sigaddset(&action.sa_mask, signal);
-    for (const int signal : kCleanedSignals) {
-        // A signal the program was started to ignore (nohup) stays ignored.
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-            ::sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kTakenSignals)
+        if (!ignoredFromTheStart(signal))
+            sigaddset(&set, signal);
+    const bool pipe = !ignoredFromTheStart(SIGPIPE);
+    if (pipe)
+        sigaddset(&set, SIGPIPE);
+    // The thread starts with all of them blocked; this one keeps SIGPIPE, to pass it on.
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread taker(takeSignals, set);
+    signalThread = taker.native_handle();
+    taker.detach();
+    if (pipe) {
+        handle(SIGPIPE, passOn);
+        unblock(SIGPIPE);
     }
 }
 

@@ -1,45 +1,53 @@
-// The clean-up after a signal: the writes under way are each guarded by an
-// entry in static memory, which the handler reads without allocating.
+// The clean-up when a signal ends a program in the middle of its writes,
+// however many threads are writing.
+//
+// cleanUpOnSignals() blocks SIGINT, SIGTERM and SIGHUP in the calling thread,
+// and so in every thread started after it, and takes them in a thread of its
+// own (sigwait). SIGPIPE, which the system sends to the thread whose write
+// found no reader, is handed over to that thread. There each write under way
+// is stopped at a safe point, between two of its changes, and undone: a work
+// file goes; a file rewritten in place gets its old bytes back from its
+// journal, and the journal goes; a journal whose bytes cannot be put back
+// stays, and the next run that opens the file rolls it back. Then the signal
+// acts as if it had never been caught: the program ends of it (exit status
+// 128 + the signal). A signal ignored from the start (nohup) stays ignored.
 #pragma once
 
-#include <csignal>
-#include <string>
-#include <sys/stat.h>
+#include <functional>
+#include <mutex>
 
 namespace hemlet::files {
 
-// On SIGINT, SIGTERM, SIGHUP and SIGPIPE, removes the new files of the writes
-// under way and puts old bytes back where a file was being rewritten in place
-// (a copy that cannot be put back stays), then lets the signal do what it
-// would have done. A signal already ignored stays ignored. For a program that
-// writes from one thread.
+// Call before any other thread is started.
 void cleanUpOnSignals();
 
-// What the handler does for a write's entry.
-enum class OnSignal {
-    RemoveWork,         // unlink the new file or the copy
-    RestoreThenRemove,  // in place, the target touched: put the old bytes back first
-};
-
-// Guards the work file named work (and in place, target with the copy of its
-// old bytes, whose status was old) with RemoveWork. Returns the entry, or -1
-// when none is free (the write then goes unguarded).
-int guardOnSignal(const std::string& work, int target, int copy, const struct stat& old);
-// What the handler does for entry from now on; nothing for -1.
-void setOnSignal(int entry, OnSignal action);
-// The handler leaves the write alone from now on; nothing for -1.
-void releaseGuard(int entry);
-
-// Keeps the clean-up's signals away while a file and its entry change together.
-class SignalsHeld {
+// One write under way, as the clean-up sees it: the writer holds mutex()
+// whenever it changes its file or its work files, and whatever undo reads, so
+// that undo can always undo the write as far as it has gone. The clean-up takes the mutex, runs
+// undo and never gives the mutex back, so the writer stops for good at its
+// next change. Neither holds the mutex while it makes or ends a guard.
+class WriteGuard {
 public:
-    SignalsHeld();
-    ~SignalsHeld();
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    // undo is run by the clean-up with the mutex held; nothing when empty.
+    explicit WriteGuard(std::function<void()> undo = {});
+    ~WriteGuard();
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+
+    std::mutex& mutex() { return mutex_; }
+    void undo() const
+    {
+        if (undo_)
+            undo_();
+    }
 
 private:
-    sigset_t old_;
+    std::mutex mutex_;
+    const std::function<void()> undo_;
 };
+
+// What the clean-up does before the signal ends the program: every write
+// under way undone, and no write begun or ended from then on.
+void undoWritesUnderWay();
 
 }  // namespace hemlet::files

@@ -5,15 +5,15 @@
 namespace hemlet::files {
 
 enum class WriteStep {
-    Created,      // the new file or the copy of the old bytes has just been made
-    CopyWritten,  // in place: the copy holds the old bytes, on the disk
-    Reserved,     // room is about to be reserved for the new bytes
-    Piece,        // a piece is about to be written
-    Truncated,    // the file is about to be cut to its new length
-    Synced,       // the new bytes are about to be flushed to the disk
-    Renamed,      // the new file is about to take the old one's name
-    CopyRemoved,  // in place: the copy is about to go
-    Restored,     // in place, after a failure: the old bytes are about to go back
+    Created,         // the new file or the journal of the old bytes has just been made
+    JournalWritten,  // in place: the journal holds the old bytes, on the disk
+    Reserved,        // room is about to be reserved for the new bytes
+    Piece,           // a piece is about to be written
+    Truncated,       // the file is about to be cut to its new length
+    Synced,          // the new bytes are about to be flushed to the disk
+    Renamed,         // the new file is about to take the old one's name
+    JournalRemoved,  // in place: the journal is about to go
+    Restored,        // in place, after a failure: the old bytes are about to go back
 };
 
 // Test seam: called at every step of every write; a nonzero errno value fails

@@ -4,9 +4,16 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 
 #include "common/core/file_access.h"
 #include "common/gui/NativePaths.h"
@@ -53,6 +60,56 @@ QString caseless(const QString& filter)
             patterns += c;
     }
     return filter.left(open + 1) + patterns + filter.mid(close);
+}
+
+// Qt's own dialog writes its files' sizes and dates in the system's locale
+// (English under C.UTF-8) whatever the program's: they are written in the
+// program's, Japanese, for the eye and for a screen reader alike.
+class LocalisedFileDetails : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1 && !files->isDir(source))
+                return QLocale().formattedDataSize(files->size(source));
+            if (index.column() == 3)
+                return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt's own dialog (not a desktop's) opens at about 620 × 410 with its columns
+// sized for English texts, which cuts the Japanese ones: it opens at a size
+// taken from its font (900 × 560 with the interface's) and each column of the
+// details is as wide as its texts once the folder is read.
+void fitQtFileDialog(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* files = qobject_cast<QFileSystemModel*>(view ? view->model() : nullptr);
+    if (!files)
+        return;  // a desktop's dialog
+    dialog.setProxyModel(new LocalisedFileDetails(&dialog));
+    const int line = QFontMetrics(dialog.font()).height();
+    QSize size(64 * line, 40 * line);
+    if (const QScreen* screen = dialog.screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog.resize(size);
+    // The places on the left ("コンピュータ", the home folder) shown whole too.
+    auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (places && splitter && splitter->count() == 2) {
+        const int wanted = places->sizeHintForColumn(0) + 2 * places->frameWidth() + line;
+        splitter->setSizes({wanted, size.width() - wanted});
+    }
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+        for (int column = 1; column < view->header()->count(); ++column)
+            view->resizeColumnToContents(column);
+    });
 }
 
 }  // namespace
@@ -119,6 +176,7 @@ std::optional<std::string> QtUi::fileDialog(QWidget* owner, const FileDialogRequ
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
+    fitQtFileDialog(dialog);
     while (dialog.exec() == QDialog::Accepted && !dialog.selectedUrls().isEmpty()) {
         // A desktop dialog that hands over URLs gives the name's own bytes.
         const std::string bytes = nativePathOfUrl(dialog.selectedUrls().constFirst());

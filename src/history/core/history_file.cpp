@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/core/file_access.h"
+#include "common/core/file_journal.h"
 #include "common/core/file_writer.h"
 #include "common/core/path_names.h"
 
@@ -15,13 +18,28 @@ namespace {
 
 constexpr std::string_view kFileName = "histories.log";
 
-// An installed program lives in a folder of the system, which its users cannot
-// write; a portable one keeps its history beside itself.
-// A history file left read-only (say, by a run as another user) is kept as
-// it is too: the history goes to the user's data folder instead.
-bool existsReadOnly(const std::string& path)
+// Whether this user may write what stands at path (with status st) by its
+// mode bits too: root may write anything, yet leaves what is marked read-only alone.
+bool writableByMode(const std::string& path, const struct stat& st)
 {
-    return ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
+           (st.st_uid != ::geteuid() || !files::isReadOnly(st.st_mode));
+}
+
+// An installed program lives in a folder of the system, which is no place for
+// one user's history, even root's (removing the package would leave it
+// behind); a portable one keeps its history beside itself. A history file
+// left read-only (say, by a run as another user), or a link in its place
+// (never written through: it may lead anywhere), is kept as it is too: the
+// history goes to the user's data folder instead.
+bool mayWriteBeside(const std::string& programFolder, const std::string& file, const std::string& installedData)
+{
+    if (!installedData.empty() && ::access(installedData.c_str(), F_OK) == 0)
+        return false;
+    struct stat st {};
+    if (::stat(programFolder.c_str(), &st) == 0 && !writableByMode(programFolder, st))
+        return false;
+    return ::lstat(file.c_str(), &st) != 0 || (!S_ISLNK(st.st_mode) && writableByMode(file, st));
 }
 
 // Anything at all, a folder too: a folder in the file's place cannot be read.
@@ -42,12 +60,16 @@ HistoryFileError::HistoryFileError(Kind kind, const std::string& path)
 {
 }
 
-HistoryFile::HistoryFile(const std::string& programFolder, const std::string& userDataFolder)
+HistoryFile::HistoryFile(const std::string& programFolder, const std::string& userDataFolder,
+                         const std::string& installedDataFolder)
     : besideProgram_(programFolder + std::string(kFileName))
 {
-    path_ = existsReadOnly(programFolder) || existsReadOnly(besideProgram_)
-                ? userDataFolder + "/hemlet/" + std::string(kFileName)
-                : besideProgram_;
+    const std::string folder = programFolder.size() > 1 && programFolder.back() == '/'
+                                   ? programFolder.substr(0, programFolder.size() - 1)
+                                   : programFolder;
+    path_ = mayWriteBeside(folder, besideProgram_, installedDataFolder)
+                ? besideProgram_
+                : userDataFolder + "/hemlet/" + std::string(kFileName);
 }
 
 std::optional<HistoryList> HistoryFile::read()
@@ -59,6 +81,8 @@ std::optional<HistoryList> HistoryFile::read()
         from = besideProgram_;
     if (!existsAt(from))
         return std::nullopt;
+    // An exit cut short while the file was rewritten in place: the old list comes back first.
+    files::recoverInterruptedWrite(from);
     const std::optional<std::string> bytes = files::readWhole(from);
     if (!bytes)
         throw HistoryFileError(HistoryFileError::Kind::Unreadable, from);

@@ -38,8 +38,12 @@ public:
     // `programFolder` ends with a separator; `userDataFolder` is the user's
     // data folder ($XDG_DATA_HOME, ~/.local/share by default). The file lives
     // beside the program, or in the user's data folder, under hemlet/, when
-    // the program's folder or its histories.log exists and cannot be written.
-    HistoryFile(const std::string& programFolder, const std::string& userDataFolder);
+    // the program is installed (`installedDataFolder`, where an installation
+    // keeps its data, exists), or when the program's folder or its
+    // histories.log cannot be written by this user or is marked read-only
+    // (the owner's write bit, for root too), or histories.log is a link.
+    HistoryFile(const std::string& programFolder, const std::string& userDataFolder,
+                const std::string& installedDataFolder = {});
 
     // Where the list is written, and read from once it is there.
     const std::string& path() const { return path_; }

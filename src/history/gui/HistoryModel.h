@@ -12,8 +12,8 @@ namespace hemlet {
 
 // One model over the entries, so that a history of millions of entries costs
 // no widget item each. A row shows its entry as text, a long one shortened to
-// its start and "…"; `text` gives the whole entry. It starts with the list as
-// designed, "|" and "<br>", which a history file replaces.
+// its start and "…"; `text` gives the whole entry. It starts with the two
+// entries a new history offers, "|" and "<br>", which a history file replaces.
 class HistoryModel : public QAbstractListModel {
 public:
     explicit HistoryModel(QObject* parent = nullptr);

@@ -202,6 +202,8 @@ void THistoryForm::createControls()
     ListBox->setContextMenuPolicy(Qt::CustomContextMenu);
     ListBox->installEventFilter(this);
     ListBox->viewport()->installEventFilter(this);
+    // Named for screen readers as the title strip's hint calls it.
+    ListBox->setAccessibleName(u"履歴リスト"_s);
     middle->addWidget(ListBox, 1);
 
     PanelCtrl = panel("PanelCtrl", QFrame::Sunken);
@@ -242,6 +244,8 @@ void THistoryForm::createControls()
     EditInput->setMaxLength(INT_MAX);
     holdOneLine(EditInput);
     EditInput->setFixedHeight(20);
+    EditInput->setAccessibleName(u"編集"_s);  // the caption in front, without its blank and colon
+    editCaption->setBuddy(EditInput);
     bottom->addWidget(EditInput, 1);
     bottom->addSpacing(7);
     PanelBtn = panel("PanelBtn", QFrame::Sunken);

@@ -16,7 +16,13 @@ std::string userDataFolder()
     return nativePath(base);
 }
 
-InputHistory::InputHistory(const Ui& ui) : file_(nativePath(ui.programFolder()), userDataFolder()) {}
+// An installed program (its data in share/hemlet beside bin/, as the help
+// finds it) keeps no history beside itself.
+InputHistory::InputHistory(const Ui& ui)
+    : file_(nativePath(ui.programFolder()), userDataFolder(),
+            nativePath(QDir::cleanPath(ui.programFolder() + QStringLiteral(HEMLET_DATA_FROM_BIN))))
+{
+}
 
 void InputHistory::LoadHistory()
 {

@@ -17,7 +17,7 @@ std::string userDataFolder();
 
 class InputHistory {
 public:
-    // The list as designed, and its file beside the program of `ui` or in the
+    // The starting list ("|", "<br>"), and its file beside the program of `ui` or in the
     // user's data folder (see HistoryFile). Nothing is read yet.
     explicit InputHistory(const Ui& ui);
     InputHistory(const InputHistory&) = delete;

@@ -87,25 +87,25 @@ void appendAdded(std::string& out, std::string_view line, AddSides due, const Ad
 std::string_view deleteFromLine(std::string_view line, const DeletionSettings& settings)
 {
     if (settings.head)
-        line = cutHead(line, settings.headRule);
+        line = cutHead(line, *settings.head);
     if (settings.end)
-        line = cutTail(line, settings.endRule, settings.encoding);
+        line = cutTail(line, *settings.end, settings.encoding);
     return line;
 }
 
 DeletionComplaint deletionComplaint(const DeletionSettings& settings)
 {
-    const auto complaintOf = [](bool on, const CutRule& rule) {
-        if (!on)
+    const auto complaintOf = [](const std::optional<CutRule>& rule) {
+        if (!rule)
             return DeletionComplaint::None;
-        if (rule.mode == CutMode::String && rule.text.empty())
+        if (rule->mode == CutMode::String && rule->text.empty())
             return DeletionComplaint::MissingString;
-        if (rule.mode == CutMode::Bytes && rule.count < 1)
+        if (rule->mode == CutMode::Bytes && rule->count < 1)
             return DeletionComplaint::MissingCount;
         return DeletionComplaint::None;
     };
-    const DeletionComplaint end = complaintOf(settings.end, settings.endRule);
-    return end != DeletionComplaint::None ? end : complaintOf(settings.head, settings.headRule);
+    const DeletionComplaint end = complaintOf(settings.end);
+    return end != DeletionComplaint::None ? end : complaintOf(settings.head);
 }
 
 }  // namespace hemlet

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,12 +70,11 @@ inline AddSides dueSides(std::string_view line, const AdditionSettings& settings
 // Appends the line as the addition leaves it (no line break) to out.
 void appendAdded(std::string& out, std::string_view line, AddSides due, const AdditionSettings& settings);
 
-// Settings of the deletion run, strings in the text's encoding.
+// Settings of the deletion run, strings in the text's encoding. A side that
+// is off has no rule.
 struct DeletionSettings {
-    bool head = false;
-    CutRule headRule;
-    bool end = false;
-    CutRule endRule;
+    std::optional<CutRule> head;
+    std::optional<CutRule> end;
     bool emptyLines = false;  // second pass: delete the lines left empty
     TextEncoding encoding = TextEncoding::Cp932;
 };

@@ -319,7 +319,10 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     long index = text.firstIndex;
     const long firstVisit = range.first - 1;
     const long lastVisit = range.last - 1;
-    const bool firstPass = settings.head || settings.end;
+    // The sides, looked into once: the first pass asks them for every line.
+    const CutRule* const headRule = settings.head ? &*settings.head : nullptr;
+    const CutRule* const endRule = settings.end ? &*settings.end : nullptr;
+    const bool firstPass = headRule || endRule;
     if (range.empty() || (!firstPass && !settings.emptyLines)) {
         append(out, p, e);
         outcome.rangeDone = true;
@@ -359,14 +362,14 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
         if (line.empty())
             continue;
         std::string_view kept = line.bytes();
-        if (settings.head) {
-            const std::string_view cut = cutHead(kept, settings.headRule);
-            outcome.touched |= settings.headRule.mode != CutMode::String || cut.size() != kept.size();
+        if (headRule) {
+            const std::string_view cut = cutHead(kept, *headRule);
+            outcome.touched |= headRule->mode != CutMode::String || cut.size() != kept.size();
             kept = cut;
         }
-        if (settings.end) {
-            const std::string_view cut = cutTail(kept, settings.endRule, settings.encoding);
-            outcome.touched |= settings.endRule.mode != CutMode::String || cut.size() != kept.size();
+        if (endRule) {
+            const std::string_view cut = cutTail(kept, *endRule, settings.encoding);
+            outcome.touched |= endRule->mode != CutMode::String || cut.size() != kept.size();
             kept = cut;
         }
         if (kept.size() != line.bytes().size()) {

@@ -92,18 +92,18 @@ void StreamRun::openLine(std::string& out)
     } else if (line.inRange) {
         const auto& del = std::get<DeletionSettings>(settings_);
         const auto countOf = [](const CutRule& rule) { return static_cast<std::size_t>(std::max(rule.count, 0)); };
-        if (del.head) {
-            switch (del.headRule.mode) {
+        if (const auto& head = del.head) {
+            switch (head->mode) {
             case CutMode::Blanks: line.headBlanks = true; break;
-            case CutMode::Bytes: line.headSkip = countOf(del.headRule); break;
-            case CutMode::String: line.headWant = del.headRule.text.size(); break;
+            case CutMode::Bytes: line.headSkip = countOf(*head); break;
+            case CutMode::String: line.headWant = head->text.size(); break;
             }
         }
-        if (del.end) {
-            switch (del.endRule.mode) {
+        if (const auto& end = del.end) {
+            switch (end->mode) {
             case CutMode::Blanks: line.holdBlanks = true; break;
-            case CutMode::Bytes: line.holdMax = countOf(del.endRule); break;
-            case CutMode::String: line.holdMax = del.endRule.text.size(); break;
+            case CutMode::Bytes: line.holdMax = countOf(*end); break;
+            case CutMode::String: line.holdMax = end->text.size(); break;
             }
         }
     }
@@ -151,7 +151,7 @@ void StreamRun::decideHead(std::string& out)
             out.append(add->head);
             changed_ = true;
         }
-    } else if (beginsWith(head, std::get<DeletionSettings>(settings_).headRule.text)) {
+    } else if (beginsWith(head, std::get<DeletionSettings>(settings_).head->text)) {
         changed_ = true;
         return;
     }
@@ -255,8 +255,8 @@ std::size_t StreamRun::closeLine(std::string_view bytes, std::string& out)
         }
     } else {
         const auto& del = std::get<DeletionSettings>(settings_);
-        const bool endString = del.end && del.endRule.mode == CutMode::String;
-        if (endString && !(line.held.size() == line.holdMax && keptEndsWith(del.endRule.text)))
+        const bool endString = del.end && del.end->mode == CutMode::String;
+        if (endString && !(line.held.size() == line.holdMax && keptEndsWith(del.end->text)))
             release(line.held, out);
         else
             changed_ |= !line.held.empty();

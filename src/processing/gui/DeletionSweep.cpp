@@ -158,8 +158,9 @@ Passes deletionPasses(WindowSweep& windows, LineRange range, const DeletionSetti
     // runs them on a whole text: a stop in the first deletes no empty line.
     DeletionSettings heads = settings;
     heads.emptyLines = false;
-    DeletionSettings empties = settings;
-    empties.head = empties.end = false;
+    DeletionSettings empties;
+    empties.emptyLines = settings.emptyLines;
+    empties.encoding = settings.encoding;
     const Utf8Use headsUse = utf8UseOf(heads);
     const Utf8Use emptiesUse = utf8UseOf(empties);
 

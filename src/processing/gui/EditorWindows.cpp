@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "text/document_format.h"
 #include "text/line_breaks.h"
@@ -86,12 +87,10 @@ Utf8Use utf8UseOf(const AdditionSettings& settings)
 Utf8Use utf8UseOf(const DeletionSettings& settings)
 {
     const bool utf8 = settings.encoding == TextEncoding::Utf8;
-    const auto sameInUtf8 = [utf8](bool on, const CutRule& rule) {
-        return !on || rule.mode == CutMode::Blanks || (utf8 && rule.mode == CutMode::String);
+    const auto sameInUtf8 = [utf8](const std::optional<CutRule>& rule) {
+        return !rule || rule->mode == CutMode::Blanks || (utf8 && rule->mode == CutMode::String);
     };
-    return sameInUtf8(settings.head, settings.headRule) && sameInUtf8(settings.end, settings.endRule)
-               ? Utf8Use::AnyWindow
-               : Utf8Use::Never;
+    return sameInUtf8(settings.head) && sameInUtf8(settings.end) ? Utf8Use::AnyWindow : Utf8Use::Never;
 }
 
 bool canSkipCodec(Utf8Use use, TextEncoding encoding, bool decodedOnly, std::string_view utf8, TextTally::Piece& count)

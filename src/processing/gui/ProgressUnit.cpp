@@ -35,6 +35,8 @@ std::int64_t coarseMilliseconds()
 
 }  // namespace
 
+// A title and no title-bar buttons: Qt tells the window system that the dialog
+// may be moved, not iconified, maximised or closed; its size is fixed.
 TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui_(ui)
 {
@@ -55,6 +57,7 @@ TProgressForm::TProgressForm(Ui& ui, QWidget* parent)
     ProgressBar->setGeometry(16, 40, 337, 17);
     ProgressBar->setRange(0, 100);
     ProgressBar->setTextVisible(false);  // the percentage has its own label
+    ProgressBar->setAccessibleName(u"進行状況"_s);
 
     ProgressLabel = named(new QLabel(u"0％"_s, this), "ProgressLabel");
     ProgressLabel->setGeometry(360, 40, 40, 16);
@@ -134,6 +137,7 @@ void TProgressForm::progressStart(int maximum, QWidget* owner)
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
+    restore(this);
     show();
     activateWindow();  // Esc and Alt+S reach it without a click
     ProgressBar->setValue(0);
@@ -178,9 +182,12 @@ void TProgressForm::progressEnd()
     close();
     closingByRun_ = false;
     // Not every window manager hands the focus back to the owner (and without
-    // one, nobody does): its keys must work again at once.
-    if (owner_)
+    // one, nobody does): its keys must work again at once. An owner iconified
+    // meanwhile comes back with the result.
+    if (owner_) {
+        restore(owner_);
         owner_->activateWindow();
+    }
     pump();
 }
 
@@ -209,6 +216,25 @@ void TProgressForm::closeEvent(QCloseEvent* event)
     }
     runGuarded(ui_, this, [this] { FormClose(this); });
     event->accept();
+}
+
+void TProgressForm::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // Some window managers (openbox) draw an iconify button on every dialog,
+    // whatever the dialog asks for, and iconify the owner with it: the run
+    // would go on with nothing on the screen to bring it back. So the dialog
+    // comes back at once (the window manager brings its owner back with it),
+    // once Qt has taken the change.
+    if (event->type() == QEvent::WindowStateChange && isVisible() && isMinimized())
+        QMetaObject::invokeMethod(
+            this, [this] { restore(this); }, Qt::QueuedConnection);
+}
+
+void TProgressForm::restore(QWidget* window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
 }
 
 void TProgressForm::reject() { BtnAbort->click(); }

@@ -60,6 +60,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The dialog cannot be iconified: it comes back at once.
+    void changeEvent(QEvent* event) override;
     // Esc: the dialog's cancel button is the abort button.
     void reject() override;
 
@@ -68,6 +70,8 @@ private:
     // only time it can be seen: QProgressBar::setValue costs more than a line.
     void showPosition();
     void pump();
+    // The window out of the iconified state, keeping any other state it has.
+    static void restore(QWidget* window);
 
     Ui& ui_;
     QPointer<QWidget> owner_;

@@ -171,10 +171,10 @@ void RunCommands::RunDeletion(long first, long last, const DeletionSettings& set
 {
     const LineRange range{first, last};
     std::vector<const std::string*> sides;
-    if (settings.head && settings.headRule.mode == CutMode::String)
-        sides.push_back(&settings.headRule.text);
-    if (settings.end && settings.endRule.mode == CutMode::String)
-        sides.push_back(&settings.endRule.text);
+    if (settings.head && settings.head->mode == CutMode::String)
+        sides.push_back(&settings.head->text);
+    if (settings.end && settings.end->mode == CutMode::String)
+        sides.push_back(&settings.end->text);
     runPasses(last, historyEntriesOf(sides, settings.encoding), [&](ProgressSink* progress) {
         WindowSweep windows(editor_, windowBytes_);
         return deletionPasses(windows, range, settings, editor_.caretLineIndex(), progress);

@@ -39,7 +39,7 @@ std::optional<char32_t> encodeString(const SettingSide& side, TextEncoding encod
     return std::nullopt;
 }
 
-// What a deletion side takes off, from its mode and the text that mode reads.
+// What a deletion side in use takes off, from its mode and the text that mode reads.
 CutRule cutRuleOf(const SettingSide& side, TextEncoding encoding, std::optional<UnencodableString>& unencodable)
 {
     if (side.byCount->isChecked())
@@ -50,7 +50,7 @@ CutRule cutRuleOf(const SettingSide& side, TextEncoding encoding, std::optional<
     const auto bad = encodeString(side, encoding, bytes);
     if (!bad)
         return CutRule::string(std::move(bytes));
-    if (side.box->isChecked() && !unencodable)
+    if (!unencodable)
         unencodable = UnencodableString{&side, *bad};
     return CutRule::string(side.field->text().toStdString());
 }
@@ -94,14 +94,15 @@ DeletionRequest readDeletionPage(SettingPages& pages, TextEncoding encoding)
     DeletionSettings& settings = request.settings;
     settings.encoding = encoding;
     const auto sides = pages.deletionSides();
-    settings.head = sides[0].box->isChecked();
-    settings.headRule = cutRuleOf(sides[0], encoding, request.unencodable);
-    settings.end = sides[1].box->isChecked();
-    settings.endRule = cutRuleOf(sides[1], encoding, request.unencodable);
+    std::optional<CutRule>* const rules[2] = {&settings.head, &settings.end};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const SettingSide& side = sides[i];
+        if (!side.box->isChecked())
+            continue;
+        *rules[i] = cutRuleOf(side, encoding, request.unencodable);
+        request.clauses << deletionClause(side);
+    }
     settings.emptyLines = pages.cbDelEmptyLine->isChecked();
-    for (const SettingSide& side : sides)
-        if (side.box->isChecked())
-            request.clauses << deletionClause(side);
     if (settings.emptyLines)
         request.clauses << u"空行を削除"_s;
     request.range = rangeKindOf(pages.delRange);

@@ -35,13 +35,21 @@ bool SettingSide::usesString() const { return !deletes() || byString->isChecked(
 
 namespace {
 
-// An inactive field takes the colour of the page behind it; it stays enabled
-// and editable, since typing into it is how its option gets switched on.
+// An inactive field looks as Qt draws a disabled one, on the scheme's
+// disabled field colour (in a light scheme the page's); where the scheme has
+// none of its own, on the page's. It stays enabled and
+// editable, its text as legible as ever, since typing into it is how its
+// option gets switched on.
 void setFieldActive(QLineEdit* field, bool active)
 {
     QPalette palette = QApplication::palette(field);
-    if (!active)
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    if (!active) {
+        QColor inactive = palette.color(QPalette::Disabled, QPalette::Base);
+        if (inactive == palette.color(QPalette::Active, QPalette::Base))
+            inactive = QApplication::palette().color(QPalette::Window);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Base, inactive);
+    }
     field->setPalette(palette);
 }
 
@@ -299,9 +307,9 @@ void SettingCommands::buildAdditionPage()
     p.addRange = buildRange("Add");
     p.Label3->setBuddy(p.rbAddAll);
     p.Label1 = named(new QLabel(u"除外："_s), "Label1");
-    p.cbAddWithoutEmpty = named(new QCheckBox(u"空行(&E)"_s), "cbAddWithoutEmpty");
+    p.cbAddWithoutEmpty = named(new QCheckBox(u"空行(&K)"_s), "cbAddWithoutEmpty");
     p.cbAddWithoutEmpty->setToolTip(u"1文字も存在しない行には追加しないようにします。"_s);
-    p.cbWithoutAlreadyAdded = named(new QCheckBox(u"指定文字列が既にある行(&R)"_s), "cbWithoutAlreadyAdded");
+    p.cbWithoutAlreadyAdded = named(new QCheckBox(u"指定文字列が既にある行(&P)"_s), "cbWithoutAlreadyAdded");
     options->addWidget(p.Label3);
     options->addWidget(p.PanelAddArea);
     options->addSpacing(12);
@@ -320,7 +328,7 @@ void SettingCommands::buildDeletionPage()
     SettingPages& p = pages_;
     p.Panel4 = row("Panel4");
     auto* options = static_cast<QHBoxLayout*>(p.Panel4->layout());
-    p.cbDelEmptyLine = named(new QCheckBox(u"空行を削除(&E)"_s), "cbDelEmptyLine");
+    p.cbDelEmptyLine = named(new QCheckBox(u"空行を削除(&K)"_s), "cbDelEmptyLine");
     p.Label9 = named(new QLabel(u"対象(&A)："_s), "Label9");
     p.delRange = buildRange("Del");
     p.Label9->setBuddy(p.rbDelAll);
