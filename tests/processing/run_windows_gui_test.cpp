@@ -242,6 +242,51 @@ protected:
         EXPECT_EQ(ui.boxes().size(), 1u);  // the confirmation only
     }
 
+    // Runs the case on the text through windows of `window` bytes, the stop
+    // button clicked at the pump of `stopAt` (-1: never), and compares every
+    // step and what the run leaves with the engine on the whole text.
+    void expectStepsAndStopAsOnTheWholeText(const RunCase& c, const std::string& text, int stopAt, std::size_t window)
+    {
+        SCOPED_TRACE(std::string(c.name) + ", stop at pump " + std::to_string(stopAt) + ", window " +
+                     std::to_string(window));
+        pumped.clear();
+        int pumps = 0;
+        onPump = [&] {
+            if (++pumps == stopAt)
+                progress->BtnAbort->click();
+        };
+        long lineCount = 0;
+        long caretIndex = 0;
+        auto& f = run(c, text, window, [&](TMainForm& form) {
+            lineCount = form.MainEdit->lineCountOfText();
+            caretIndex = caretLineIndex();
+        });
+        onPump = nullptr;
+
+        // The first pump comes as the dialog opens, one after each step.
+        StoppingSink sink(stopAt < 0 ? -1 : stopAt - 1);
+        const Expected want = wholeRun(c, text, lineCount, caretIndex, &sink);
+        EXPECT_EQ(std::string(f.MainEdit->utf8()), cp932::toUtf8(want.bytes));
+        const long lastLine = f.MainEdit->SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
+        EXPECT_EQ(caretLineIndex(), std::clamp(want.caretIndex, 0L, lastLine));
+        EXPECT_EQ(f.modified(), want.touched);
+        std::vector<int> wantPositions{0};
+        for (const long step : sink.steps) {
+            const long position = step + 1;
+            wantPositions.push_back(
+                position >= 0 && position <= progress->ProgressBar->maximum() ? int(position) : wantPositions.back());
+        }
+        wantPositions.push_back(wantPositions.back());  // the end shows where the steps left the bar
+        std::vector<int> positions;
+        for (const Pumped& p : pumped)
+            positions.push_back(p.position);
+        EXPECT_EQ(positions, wantPositions);
+        EXPECT_EQ(ui.boxes().size(), sink.stopped ? 2u : 1u);  // the confirmation, the stop's notice
+        expectTallyOfWholeText();
+        form.reset();
+        ui.clearRecords();
+    }
+
     void expectTallyOfWholeText() const
     {
         const TextTally counted = TextTally::of(form->MainEdit->utf8(), TextTally::measureOf(form->MainEdit->format()));
@@ -363,49 +408,21 @@ TEST_F(RunWindows, TypedLookAlikesComeBackDecodedInTheLinesARunChanges)
 TEST_F(RunWindows, StepAndStopAsOnTheWholeText)
 {
     const std::string text = mixedText(90, 3);
-    for (const RunCase& c : {kCases[0], kCases[4], kCases[5], kCases[6]}) {
-        for (const int stopAt : {-1, 1, 3, 40, 95, 150}) {
-            for (const std::size_t window : {RunCommands::kWindowBytes, std::size_t(1), std::size_t(29)}) {
-                SCOPED_TRACE(std::string(c.name) + ", stop at pump " + std::to_string(stopAt) + ", window " +
-                             std::to_string(window));
-                pumped.clear();
-                int pumps = 0;
-                onPump = [&] {
-                    if (++pumps == stopAt)
-                        progress->BtnAbort->click();
-                };
-                long lineCount = 0;
-                long caretIndex = 0;
-                auto& f = run(c, text, window, [&](TMainForm& form) {
-                    lineCount = form.MainEdit->lineCountOfText();
-                    caretIndex = caretLineIndex();
-                });
-                onPump = nullptr;
+    for (const RunCase& c : {kCases[0], kCases[4], kCases[5], kCases[6]})
+        for (const int stopAt : {-1, 1, 3, 40, 95, 150})
+            for (const std::size_t window : {RunCommands::kWindowBytes, std::size_t(1), std::size_t(29)})
+                expectStepsAndStopAsOnTheWholeText(c, text, stopAt, window);
+}
 
-                // The first pump comes as the dialog opens, one after each step.
-                StoppingSink sink(stopAt < 0 ? -1 : stopAt - 1);
-                const Expected want = wholeRun(c, text, lineCount, caretIndex, &sink);
-                EXPECT_EQ(std::string(f.MainEdit->utf8()), cp932::toUtf8(want.bytes));
-                const long lastLine = f.MainEdit->SendScintilla(Sci::SCI_GETLINECOUNT) - 1;
-                EXPECT_EQ(caretLineIndex(), std::clamp(want.caretIndex, 0L, lastLine));
-                EXPECT_EQ(f.modified(), want.touched);
-                std::vector<int> wantPositions{0};
-                for (const long step : sink.steps) {
-                    const long position = step + 1;
-                    wantPositions.push_back(position >= 0 && position <= progress->ProgressBar->maximum()
-                                                ? int(position)
-                                                : wantPositions.back());
-                }
-                wantPositions.push_back(wantPositions.back());  // the end shows where the steps left the bar
-                std::vector<int> positions;
-                for (const Pumped& p : pumped)
-                    positions.push_back(p.position);
-                EXPECT_EQ(positions, wantPositions);
-                EXPECT_EQ(ui.boxes().size(), sink.stopped ? 2u : 1u);  // the confirmation, the stop's notice
-                expectTallyOfWholeText();
-                form.reset();
-                ui.clearRecords();
-            }
-        }
-    }
+// A stop that leaves the text as it was leaves the modified flag off, though
+// the sweep had deleted empty lines ahead and put them back: a head string
+// that matches nothing, stopped at every step of either pass.
+TEST_F(RunWindows, AStopThatChangesNothingLeavesTheFlagOff)
+{
+    const RunCase c{
+        "a head string that matches nothing and empty lines", false, u"x"_s, {}, false, false, 's', 0, true};
+    const std::string text = "a\r\n\r\nb\r\n";
+    for (int stopAt = 1; stopAt <= 7; ++stopAt)
+        for (const std::size_t window : {RunCommands::kWindowBytes, std::size_t(1)})
+            expectStepsAndStopAsOnTheWholeText(c, text, stopAt, window);
 }

@@ -87,18 +87,22 @@ void sweepBoth(WindowSweep& windows, LineRange range, long caretIndex, ProgressS
     std::string first, out;
     long next = range.first;
     long deleted = 0;
+    // Whether the first pass changed a line: the empty lines deleted ahead
+    // change the text only if their steps are kept.
+    bool headsChanged = false;
     for (;;) {
         const LineSlice slice = windows.take(next, range.last - deleted, deleted, caretIndex, use);
         const TakenLines& window = windows.window();
         first.clear();
         const RunOutcome heading = runDeletion(slice, range, heads, first, progress);
         passes.touched |= heading.touched;
+        headsChanged |= heading.changed;
         if (heading.aborted) {
             // A stop in the first pass: no empty line goes, here or before.
             if (heading.changed)
                 windows.putBack(first);
             restoreDeleted(windows.editor(), waiting, 0);
-            passes.changed = passes.changed || heading.changed;
+            passes.changed = headsChanged;
             passes.aborted = true;
             return;
         }
@@ -107,10 +111,8 @@ void sweepBoth(WindowSweep& windows, LineRange range, long caretIndex, ProgressS
         waiting.startWindow(left.bytes, left.firstIndex, deleted);
         out.clear();
         const RunOutcome emptied = runDeletion(left, range, empties, out, &waiting);
-        if (heading.changed || emptied.changed) {
+        if (heading.changed || emptied.changed)
             windows.putBack(out);
-            passes.changed = true;
-        }
         deleted += emptied.linesDeleted;
         if (heading.rangeDone || window.atTextEnd || heading.nextIndex <= slice.firstIndex)
             break;
@@ -145,8 +147,9 @@ void sweepBoth(WindowSweep& windows, LineRange range, long caretIndex, ProgressS
     for (const WaitingSteps::Deleted& d : waiting.deleted)
         aboveCaret += d.index < caretIndex ? 1 : 0;
     passes.caretIndexAfter = caretIndex - aboveCaret;
+    passes.changed = headsChanged || kept > 0;
     if (kept > 0)
-        passes.touched = passes.changed = true;
+        passes.touched = true;
 }
 
 }  // namespace

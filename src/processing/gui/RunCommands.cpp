@@ -252,8 +252,13 @@ void RunCommands::runPasses(long last, const std::vector<std::string>& used,
     // lets events run, and half a text changed is nothing to look at.
     editor_.viewport()->setUpdatesEnabled(false);
     const TextEditor::SelectionEnds selection = editor_.selectionEnds();
+    const bool wasModified = editor_.documentModified();
     const Passes done = passes(sink ? &*sink : nullptr);
     editor_.viewport()->setUpdatesEnabled(true);
+    // A line replaced by the same bytes counts as a change, as the line view
+    // has it; empty lines a stop put back do not, though every edit set the
+    // editor's flag: the run's outcome decides.
+    editor_.setDocumentModified(wasModified || done.touched);
     if (done.refused)
         return;
     if (!done.changed) {
@@ -263,9 +268,6 @@ void RunCommands::runPasses(long last, const std::vector<std::string>& used,
         // The caret stays on its line (the one that took its place when it was deleted).
         editor_.putCaretOnLine(done.caretIndexAfter);
     }
-    // A line replaced by the same bytes counts as a change, as the line view has it.
-    if (done.touched)
-        editor_.setDocumentModified(true);
 
     if (progress)
         progress->progressEnd();
