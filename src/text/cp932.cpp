@@ -435,6 +435,28 @@ bool isDecodedForm(std::string_view utf8)
     return u == uEnd;
 }
 
+bool joinsIntoPair(std::string_view before, std::string_view after)
+{
+    // A byte that forms no character is a code point of plane 16, four bytes of UTF-8.
+    if (before.size() < 4 || after.empty())
+        return false;
+    char32_t last;
+    const utf8::Sequence s = utf8::readSequence(before.data() + before.size() - 4, 4, last);
+    if (s.form != utf8::Form::Valid || s.length != 4 || !isBrokenByteCodePoint(last))
+        return false;
+    const auto lead = static_cast<Byte>(last - kBrokenByteBase);
+    if (!isLeadByte(lead))
+        return false;
+    const auto* const p = reinterpret_cast<const Byte*>(after.data());
+    unsigned code = *p;
+    if (code >= 0x80) {
+        unsigned length;
+        code = encodeCodePoint(readUtf8(p, p + after.size(), length));
+    }
+    const unsigned first = code >= 0x100 ? code >> 8 : code;
+    return code != 0 && kPairToUnicode[leadIndex(lead)][first] != 0;
+}
+
 DecodedCount countDecoded(std::string_view utf8)
 {
     DecodedCount count;

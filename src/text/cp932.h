@@ -72,6 +72,13 @@ std::size_t byteLength(std::u16string_view utf16, std::optional<Unencodable>* fi
 // Whether UTF-8 is exactly what decoding some code page 932 bytes gives: it
 // encodes, and decodes back to itself (no look-alike, nothing malformed).
 bool isDecodedForm(std::string_view utf8);
+// Whether two texts in decoded form, `before` then `after`, stop being so
+// where they meet: before ends with a lead byte that formed no character
+// (decoded alone for want of a byte to pair with) and after begins with a
+// character whose first byte pairs with it once encoded, as typing "@" after
+// a lone 81 makes 81 40, the full-width space. Only the last character of
+// before and the first of after are read.
+bool joinsIntoPair(std::string_view before, std::string_view after);
 // What UTF-8 in decoded form counts, from its UTF-8 alone: its code page 932
 // length (in that form every character of 2 or more bytes of UTF-8 has 2
 // bytes, but half-width katakana and bytes that form no character, 1 each),

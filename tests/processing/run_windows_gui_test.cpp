@@ -426,3 +426,42 @@ TEST_F(RunWindows, AStopThatChangesNothingLeavesTheFlagOff)
         for (const std::size_t window : {RunCommands::kWindowBytes, std::size_t(1)})
             expectStepsAndStopAsOnTheWholeText(c, text, stopAt, window);
 }
+
+// Typing or deleting beside a byte that forms no character can join it to
+// its new neighbour once encoded ("81" and a typed "@" are 81 40, the
+// full-width space): a run takes such a text as its bytes, as a file of those
+// bytes would be, whichever way its windows go.
+TEST_F(RunWindows, AnEditBesideAByteOfNoCharacterGivesWhatItsBytesGive)
+{
+    // An addition of a head or an end, leaving out the lines that carry it already.
+    const struct {
+        const char* name;
+        std::string bytes;
+        qint64 caret;   // an editor position
+        QString typed;  // empty: the Delete key
+        QString head, end;
+        std::string want;
+    } cases[] = {
+        // clang-format off
+        {"a head typed into a full-width space",           "\x81\r\n",         4, u"@"_s, u"\u3000"_s, {},            "\x81\x40\r\n"},
+        {"an end typed into a katakana",                   "\x31\x83\r\n",     5, u"A"_s, {},          u"1\u30a2"_s, "\x31\x83\x41\r\n"},
+        {"a deletion that joins a lead byte to its trail", "\x81\x20\x40\r\n", 4, {},    u"\u3000"_s, {},            "\x81\x40\r\n"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t window : {RunCommands::kWindowBytes, std::size_t(1)}) {
+            SCOPED_TRACE(std::string(c.name) + ", window " + std::to_string(window));
+            run({c.name, true, c.head, c.end, false, true}, c.bytes, window, [&](TMainForm& form) {
+                form.MainEdit->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(c.caret));
+                if (c.typed.isEmpty())
+                    QTest::keyClick(form.MainEdit, Qt::Key_Delete);
+                else
+                    QTest::keyClicks(form.MainEdit, c.typed);
+            });
+            EXPECT_EQ(text(), c.want);
+            expectTallyOfWholeText();
+            form.reset();
+            ui.clearRecords();
+        }
+    }
+}

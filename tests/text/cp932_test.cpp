@@ -123,6 +123,55 @@ TEST(Cp932DecodedForm, OnlyWhatDecodingGives)
     }
 }
 
+// Two texts in decoded form meet: only a lone lead byte before a character
+// whose first byte it pairs with makes their joint no longer decoded form.
+TEST(Cp932DecodedForm, JoinsIntoAPairOnlyAfterALoneLeadByte)
+{
+    const std::string lone81 = utf8Of(std::u32string(1, broken(0x81)));
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string before, after;
+        bool joins;
+    } cases[] = {
+        {"81 then @ is the full-width space", lone81,                                "@",            true},
+        {"81 then a kana's lead byte",        lone81,                                "\xe3\x81\x82", true},
+        {"81 then a half-width katakana",     lone81,                                "\xef\xbd\xa6", true},
+        {"81 then a line break",              lone81,                                "\r\n",         false},
+        {"81 then 7F, which trails nothing",  lone81,                                "\x7f",         false},
+        {"85 40 maps to nothing",             utf8Of(std::u32string(1, broken(0x85))), "@",           false},
+        {"byte 80 leads nothing",             utf8Of(std::u32string(1, broken(0x80))), "@",           false},
+        {"a character before",                "\xe3\x81\x82",                         "@",            false},
+        {"nothing after",                     lone81,                                "",             false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(joinsIntoPair(c.before, c.after), c.joins);
+    }
+}
+
+// Beside the reference: every character decoding gives, after every byte that
+// decodes alone, joins exactly when the two together are not decoded form.
+TEST(Cp932DecodedForm, JoinsIntoAPairWhereTheWholeIsNotDecodedForm)
+{
+    std::vector<std::string> characters;
+    for (int b = 0; b < 0x100; ++b)
+        characters.push_back(toUtf8(std::string(1, static_cast<char>(b))));
+    for (int code = 0x8100; code < 0x10000; ++code) {
+        const char pair[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        const std::string utf8 = toUtf8(std::string_view(pair, 2));
+        if (utf8::sequenceAt(utf8, 0).length == utf8.size())  // one character
+            characters.push_back(utf8);
+    }
+    for (int b = 0x80; b < 0x100; ++b) {
+        const std::string before = toUtf8(std::string(1, static_cast<char>(b)));
+        for (const std::string& after : characters) {
+            ASSERT_EQ(joinsIntoPair(before, after), !isDecodedForm(before + after)) << hex(before + after);
+        }
+    }
+}
+
 struct DecodeCase {
     const char* name;
     std::string bytes;

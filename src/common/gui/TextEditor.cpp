@@ -180,6 +180,10 @@ void TextEditor::trackModification(int shortPosition, int type, int shortLength)
         countedPiece_.reset();
     } else if (type & SC_MOD_BEFOREDELETE) {
         modified_ = true;
+        // The program deletes whole lines; what typing deletes may bring a
+        // lone lead byte next to a byte it pairs with.
+        if (!countedDeletion_ && format_.encoding == TextEncoding::Cp932 && !otherForms_)
+            otherForms_ = joinsIntoPair(position, position + length);
         const std::string_view piece = utf8Range(position, length);
         // Kept until the edit is over, for an insertion refused after it; the
         // program's own edits are never refused.
@@ -461,6 +465,9 @@ void TextEditor::settleInsertion()
     const Insertion insertion = *pendingInsertion_;
     pendingInsertion_.reset();
     const auto [position, length, counted] = insertion;
+    // Looked at before the piece is read, which reading elsewhere would move.
+    const bool joins = !counted && format_.encoding == TextEncoding::Cp932 && !otherForms_ &&
+                       (joinsIntoPair(position, position) || joinsIntoPair(position + length, position + length));
     const std::string_view piece = utf8Range(position, length);
     if (counted) {
         tally_.inserted(byteAt(position - 1), *counted, byteAt(position + length));
@@ -471,7 +478,7 @@ void TextEditor::settleInsertion()
         std::optional<cp932::Unencodable> unencodable;
         tally_.inserted(byteAt(position - 1), TextTally::pieceOfUtf8(piece, &unencodable), byteAt(position + length));
         mayHoldUnencodable_ |= unencodable.has_value();
-        otherForms_ = otherForms_ || unencodable || !cp932::isDecodedForm(piece);
+        otherForms_ = otherForms_ || joins || unencodable || !cp932::isDecodedForm(piece);
     }
     emit textModified(position, piece, true);
 }
@@ -481,6 +488,15 @@ std::string_view TextEditor::utf8Range(qint64 position, qint64 length) const
     const auto* data = reinterpret_cast<const char*>(
         SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), static_cast<long>(length)));
     return {data, static_cast<std::size_t>(length)};
+}
+
+bool TextEditor::joinsIntoPair(qint64 end, qint64 start) const
+{
+    // A character takes at most 4 bytes; the first view is copied, as reading
+    // the second may move the buffer's gap under it.
+    const qint64 from = std::max<qint64>(0, end - 4);
+    const std::string before(utf8Range(from, end - from));
+    return cp932::joinsIntoPair(before, utf8Range(start, std::min<qint64>(4, utf8Length() - start)));
 }
 
 int TextEditor::byteAt(qint64 position) const

@@ -82,7 +82,8 @@ public:
     // The byte at an editor position, or TextTally::kNoByte outside the text.
     int byteAt(qint64 position) const;
     // Every character is as decoding code page 932 gives it (no look-alike
-    // typed in): true after a load, until typing or a paste brings one in.
+    // typed in, no lone lead byte that an edit put beside a byte it pairs
+    // with): true after a load, until typing or a paste makes it otherwise.
     bool holdsDecodedFormOnly() { return (settleInsertion(), !otherForms_); }
     // The first character code page 932 cannot hold between two editor
     // positions, its index an editor position (none in a UTF-8 document).
@@ -183,6 +184,9 @@ private:
     // Counts (and reports) the last insertion, now that its text is in the buffer.
     void settleInsertion();
 
+    // Whether the text ending at `end` and the text from `start` on would
+    // join into one character where they meet (cp932::joinsIntoPair).
+    bool joinsIntoPair(qint64 end, qint64 start) const;
     // Counts the whole text again in the format, and sets the flags below for it.
     void recount();
 
@@ -206,7 +210,8 @@ private:
     // Typing or pasting may have brought in a character code page 932 cannot
     // hold; kept only for a code page 932 document.
     bool mayHoldUnencodable_ = false;
-    // Typing or pasting brought in text that decoding code page 932 never gives.
+    // Typing or pasting brought in text that decoding code page 932 never
+    // gives, or an edit joined a lone lead byte to a byte it pairs with.
     bool otherForms_ = false;
     // The last deletion of the edit under way, when small enough to keep: an
     // insertion refused in its place (typing over a selection) puts it back.
