@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "processing/core/line_scan.h"
 
 namespace hemlet {
 
@@ -21,59 +19,7 @@ struct Line {
     std::string_view bytes() const { return {begin, static_cast<std::size_t>(end - begin)}; }
 };
 
-// Finds the line breaks of a buffer in order. On lines of a few dozen bytes
-// a library call per line costs more than the search itself: this compares
-// 64 bytes at once and keeps what it found for the lines that follow.
-class BreakFinder {
-public:
-    explicit BreakFinder(const char* end) : end_(end) {}
-
-    // The first LF in [p, end), or null. Each call's p is at or after the last one's.
-    const char* next(const char* p)
-    {
-#if defined(__SSE2__)
-        const char* block = p;
-        if (block_ && p < block_ + 64) {
-            const unsigned skip = static_cast<unsigned>(p - block_);
-            if (const std::uint64_t left = breaks_ >> skip << skip)
-                return block_ + __builtin_ctzll(left);
-            block = block_ + 64;
-        }
-        for (; end_ - block >= 64; block += 64) {
-            // A text in pages scattered over memory defeats the processor's own
-            // look-ahead at every page boundary: ask a page ahead.
-            if (end_ - block > 4096)
-                __builtin_prefetch(block + 4096);
-            if (const std::uint64_t found = lineFeeds(block)) {
-                block_ = block;
-                breaks_ = found;
-                return block + __builtin_ctzll(found);
-            }
-        }
-        block_ = nullptr;
-        p = block;
-#endif
-        return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end_ - p)));
-    }
-
-private:
-#if defined(__SSE2__)
-    // One bit for each byte of the 64 at p that is an LF.
-    static std::uint64_t lineFeeds(const char* p)
-    {
-        const __m128i lf = _mm_set1_epi8('\n');
-        const auto bits = [&](int at) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))));
-        };
-        return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
-    }
-
-    const char* block_ = nullptr;  // 64 bytes whose LFs are in breaks_
-    std::uint64_t breaks_ = 0;
-#endif
-    const char* end_;
-};
+using scan::BreakFinder;
 
 inline Line lineAt(BreakFinder& breaks, const char* p, const char* e)
 {
@@ -90,40 +36,91 @@ inline void append(std::string& out, const char* from, const char* to)
 
 // Appends to out through a pointer, into room made a block at a time: on short
 // lines the bookkeeping of one append for each piece costs more than the bytes.
+// The write position lives here, not in out, so that the bytes written through
+// it need not make the compiler read out's fields again after every piece.
 // out has its true size again once finish() is called.
 class Appender {
 public:
-    explicit Appender(std::string& out) : out_(out), used_(out.size()) {}
+    // Room beyond what room() is asked for, so that put() may copy in whole blocks.
+    static constexpr std::size_t kSlack = 32;
+
+    explicit Appender(std::string& out) : out_(out), w_(out.data() + out.size()), end_(w_) {}
 
     // Makes room for n more bytes; put() then takes up to n of them.
     void room(std::size_t n)
     {
-        if (out_.size() - used_ < n)
-            out_.resize(used_ + std::max<std::size_t>(n, 64 << 10));
+        if (static_cast<std::size_t>(end_ - w_) < n + kSlack)
+            grow(n + kSlack);
     }
-    void put(const char* from, const char* to)
+    // Copies [from, to). Where 32 bytes past `to` may be read (before
+    // readable), a piece of up to 256 bytes goes in blocks of 32, without
+    // the call and the branches on its length: the blocks' surplus lands in
+    // the slack and is overwritten by what follows.
+    void put(const char* from, const char* to, const char* readable) { w_ = copy(w_, from, to, readable); }
+    void put(const char* from, const char* to) { put(from, to, to); }
+    static char* copy(char* w, const char* from, const char* to, const char* readable)
     {
         const std::size_t n = static_cast<std::size_t>(to - from);
-        char* w = out_.data() + used_;
-        if (n <= 8) {
-            for (std::size_t i = 0; i < n; ++i)
-                w[i] = from[i];
+        if (n <= 256 && readable - to >= 32) {
+            for (std::size_t i = 0; i < n; i += 32)
+                copy32(w + i, from + i);
         } else {
             std::memcpy(w, from, n);
         }
-        used_ += n;
+        return w + n;
     }
-    void put(std::string_view s) { put(s.data(), s.data() + s.size()); }
+
+    // For a loop that keeps the write position itself: where the next byte
+    // goes and the end of the room made (room() takes it back first).
+    char* cursor() const { return w_; }
+    const char* limit() const { return end_; }
+    void moveTo(char* w) { w_ = w; }
     void add(const char* from, const char* to)
     {
         room(static_cast<std::size_t>(to - from));
         put(from, to);
     }
-    void finish() { out_.resize(used_); }
+    void finish() { out_.resize(static_cast<std::size_t>(w_ - out_.data())); }
+
+    static void copy32(char* to, const char* from)
+    {
+#if defined(__SSE2__)
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), b);
+#else
+        std::memmove(to, from, 32);
+#endif
+    }
 
 private:
+    // Out of the loops that call room(): it is seldom needed.
+    [[gnu::noinline]] void grow(std::size_t n)
+    {
+        const std::size_t used = static_cast<std::size_t>(w_ - out_.data());
+        out_.resize(used + std::max<std::size_t>(n, 64 << 10));
+        w_ = out_.data() + used;
+        end_ = out_.data() + out_.size();
+    }
+
     std::string& out_;
-    std::size_t used_;
+    char* w_;    // where the next byte goes
+    char* end_;  // the end of the room made
+};
+
+// A string of the settings that may be read 32 bytes past its end, for Appender::put.
+class PaddedString {
+public:
+    explicit PaddedString(std::string_view s) : bytes_(std::string(s) + std::string(32, '\0')), size_(s.size()) {}
+    const char* begin() const { return bytes_.data(); }
+    const char* end() const { return bytes_.data() + size_; }
+    const char* readable() const { return bytes_.data() + bytes_.size(); }
+    std::size_t size() const { return size_; }
+
+private:
+    std::string bytes_;
+    std::size_t size_;
 };
 
 // Walks p over the lines before index `target`, counting them in index.
@@ -207,6 +204,73 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     return walk;
 }
 
+// The addition without progress steps and without present strings to leave
+// out, over the lines from p that have a break, up to line index lastVisit,
+// for strings of up to 30 bytes: every line gets both sides (an empty one is
+// passed over when skipEmpty), so nothing is decided line by line but where it
+// ends, and each side goes out as one block of 32 bytes. Returns where it
+// stopped; index is the line there. A function of its own, with the write
+// position and the strings in locals, so that the loop's state stays in
+// registers: every byte written through a char pointer may alias memory.
+[[gnu::noinline]] const char* addToEveryLine(const char* p, const char* const e, long& index, const long lastVisit,
+                                             const bool skipEmpty, const PaddedString& head,
+                                             const PaddedString& endCrLf, const PaddedString& endLf, Appender& to,
+                                             bool& touched)
+{
+    const char* const headBytes = head.begin();
+    const std::size_t headSize = head.size();
+    const char* const crLfBytes = endCrLf.begin();
+    const std::size_t crLfSize = endCrLf.size();
+    const char* const lfBytes = endLf.begin();
+    const std::size_t lfSize = endLf.size();
+    const std::size_t most = headSize + crLfSize + Appender::kSlack;
+    char* w = to.cursor();
+    const char* limit = to.limit();
+    long i = index;
+    bool any = false;
+    // The line that ends at nl, its break included; inlined at both calls, so
+    // that what it changes can stay in registers.
+    const auto addTo = [&](const char* nl) __attribute__((always_inline))
+    {
+        const bool crLf = nl > p && nl[-1] == '\r';
+        const char* const lineEnd = crLf ? nl - 1 : nl;
+        if (static_cast<std::size_t>(limit - w) < static_cast<std::size_t>(nl - p) + most) {
+            to.moveTo(w);
+            to.room(static_cast<std::size_t>(nl - p) + most);
+            w = to.cursor();
+            limit = to.limit();
+        }
+        if (skipEmpty && lineEnd == p) {
+            w = Appender::copy(w, p, nl + 1, e);
+        } else {
+            Appender::copy32(w, headBytes);
+            w += headSize;
+            w = Appender::copy(w, p, lineEnd, e);
+            Appender::copy32(w, crLf ? crLfBytes : lfBytes);
+            w += crLf ? crLfSize : lfSize;
+            any = true;
+        }
+        p = nl + 1;
+        ++i;
+    };
+#if defined(__SSE2__)
+    // The line feeds of each block of 64 bytes in turn, then of what is left.
+    const char* block = p;
+    for (; i <= lastVisit && e - block >= 64; block += 64) {
+        if (e - block > 4096)
+            __builtin_prefetch(block + 4096);
+        for (std::uint64_t feeds = scan::bytesEqual(block, '\n'); feeds && i <= lastVisit; feeds &= feeds - 1)
+            addTo(block + __builtin_ctzll(feeds));
+    }
+#endif
+    for (const char* nl; i <= lastVisit && (nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(e - p))));)
+        addTo(nl);
+    to.moveTo(w);
+    index = i;
+    touched = touched || any;
+    return p;
+}
+
 }  // namespace
 
 RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSettings& settings, std::string& out,
@@ -233,8 +297,20 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
 
     const char* pending = bytes.data();  // bytes read but not yet copied to out
     Appender to(out);
-    const std::string endCrLf = settings.end + "\r\n", endLf = settings.end + "\n";
+    const PaddedString head(settings.head), end(settings.end), endCrLf(settings.end + "\r\n"),
+        endLf(settings.end + "\n");
+    // Kept here rather than in outcome, where every byte written would make them be stored again.
+    bool touched = false, changed = false;
     BreakFinder breaks(e);
+    if (!progress && !settings.skipPresent && !range.empty() && head.size() <= 30 && end.size() <= 30) {
+        to.add(pending, p);
+        const char* const from = p;
+        p = addToEveryLine(p, e, index, lastVisit, settings.skipEmpty, head, endCrLf, endLf, to, touched);
+        pending = p;
+        changed = touched && (head.size() > 0 || end.size() > 0);
+        if (p != from && p == e)
+            lineCount = index;  // the last line had a break
+    }
     for (; index <= lastVisit && !range.empty(); ++index) {
         if (p < e) {
             const Line line = lineAt(breaks, p, e);
@@ -244,23 +320,24 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
             if (settings.skipEmpty && line.empty())
                 continue;
             const AddSides due = dueSides(line.bytes(), settings);
-            outcome.touched |= due.head || due.end;
+            touched |= due.head || due.end;
             const bool addsHead = due.head && !settings.head.empty();
             const bool addsEnd = due.end && !settings.end.empty();
             if (addsHead || addsEnd) {
-                to.room(static_cast<std::size_t>(line.next - pending) + settings.head.size() + settings.end.size());
-                to.put(pending, line.begin);
+                to.room(static_cast<std::size_t>(line.next - pending) + head.size() + endCrLf.size());
+                to.put(pending, line.begin, e);
                 if (addsHead)
-                    to.put(settings.head);
-                to.put(line.begin, line.end);
+                    to.put(head.begin(), head.end(), head.readable());
+                to.put(line.begin, line.end, e);
                 pending = line.end;
                 if (addsEnd) {
                     // The end and the line break after it go out as one piece.
                     const std::size_t breakSize = static_cast<std::size_t>(line.next - line.end);
-                    to.put(breakSize == 2 ? endCrLf : breakSize == 1 ? endLf : std::string_view(settings.end));
+                    const PaddedString& piece = breakSize == 2 ? endCrLf : breakSize == 1 ? endLf : end;
+                    to.put(piece.begin(), piece.end(), piece.readable());
                     pending = line.next;
                 }
-                outcome.changed = true;
+                changed = true;
             }
         } else if (!text.atTextEnd) {
             break;  // the caller has more lines
@@ -272,7 +349,7 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
             }
             if (index == lineCount && canAppend) {
                 const AddSides due = dueSides({}, settings);
-                outcome.touched |= due.head || due.end;
+                touched |= due.head || due.end;
                 std::size_t added = 0;
                 if (due.head)
                     added += settings.head.size();
@@ -286,7 +363,7 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
                     if (due.end)
                         to.add(settings.end.data(), settings.end.data() + settings.end.size());
                     outcome.linesAppended = 1;
-                    outcome.changed = true;
+                    changed = true;
                     canAppend = false;  // the new last line has no break after it
                 }
             } else if (!progress) {
@@ -301,6 +378,8 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
     }
     to.add(pending, e);
     to.finish();
+    outcome.touched = touched;
+    outcome.changed = changed;
     outcome.rangeDone = outcome.aborted || range.empty() || index > lastVisit;
     outcome.nextIndex = index;
     return outcome;
