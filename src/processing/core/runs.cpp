@@ -204,6 +204,104 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     return walk;
 }
 
+// The first pass of a deletion without progress steps, over the lines from p
+// that have a break, up to line index lastVisit: each side tested on the
+// line's first or last bytes in the loop itself, and only the lines it
+// changes copied (with the unchanged ones before them) to out, through the
+// appender's cursor. Returns where it stopped; index is the line there,
+// pending the first byte not yet copied. A function of its own, so that the
+// loop's state stays in registers.
+[[gnu::noinline]] const char* cutEveryLine(const char* p, const char* const e, long& index, const long lastVisit,
+                                           const DeletionSettings& settings, Appender& to, const char*& pending,
+                                           RunOutcome& outcome)
+{
+    const CutMode headMode = settings.head ? settings.headRule.mode : CutMode::String;
+    const std::string_view headText = settings.head ? std::string_view(settings.headRule.text) : std::string_view();
+    const std::size_t headCount = static_cast<std::size_t>(std::max(settings.headRule.count, 0));
+    const CutMode endMode = settings.end ? settings.endRule.mode : CutMode::String;
+    const std::string_view endText = settings.end ? std::string_view(settings.endRule.text) : std::string_view();
+    const std::size_t endCount = static_cast<std::size_t>(std::max(settings.endRule.count, 0));
+    const TextEncoding encoding = settings.encoding;
+    // Blanks and counts touch every line that is not empty, strings only the lines they come off.
+    const bool touchesEvery =
+        (settings.head && headMode != CutMode::String) || (settings.end && endMode != CutMode::String);
+    // A deletion never makes more bytes than it reads.
+    to.room(static_cast<std::size_t>(e - pending));
+    char* w = to.cursor();
+    const char* from = pending;
+    long i = index;
+    bool touched = false, changed = false;
+    const auto cut = [&](const char* nl) __attribute__((always_inline))
+    {
+        const char* const lineEnd = nl > p && nl[-1] == '\r' ? nl - 1 : nl;
+        if (lineEnd != p) {
+            touched |= touchesEvery;
+            const char* b = p;
+            const char* en = lineEnd;
+            switch (headMode) {
+            case CutMode::Blanks:
+                while (b < en && isBlank(static_cast<unsigned char>(*b)))
+                    ++b;
+                break;
+            case CutMode::Bytes: b += std::min(headCount, static_cast<std::size_t>(en - b)); break;
+            case CutMode::String:
+                if (!headText.empty() && *b == headText[0] && beginsWith({b, std::size_t(en - b)}, headText)) {
+                    b += headText.size();
+                    touched = true;
+                }
+                break;
+            }
+            switch (endMode) {
+            case CutMode::Blanks:
+                while (en > b && isBlank(static_cast<unsigned char>(en[-1])))
+                    --en;
+                break;
+            case CutMode::Bytes: en -= std::min(endCount, static_cast<std::size_t>(en - b)); break;
+            case CutMode::String:
+                if (!endText.empty() && en > b && en[-1] == endText.back() &&
+                    endsWith({b, std::size_t(en - b)}, endText, encoding)) {
+                    en -= endText.size();
+                    touched = true;
+                }
+                break;
+            }
+            if (b != p || en != lineEnd) {
+                // What is kept of the line goes out with the unchanged bytes before it where it touches them.
+                if (b == p) {
+                    w = Appender::copy(w, from, en, e);
+                    from = lineEnd;
+                } else if (en == lineEnd) {
+                    w = Appender::copy(w, from, p, e);
+                    from = b;
+                } else {
+                    w = Appender::copy(w, from, p, e);
+                    w = Appender::copy(w, b, en, e);
+                    from = lineEnd;
+                }
+                changed = true;
+            }
+        }
+        p = nl + 1;
+        ++i;
+    };
+#if defined(__SSE2__)
+    for (const char* block = p; i <= lastVisit && e - block >= 64; block += 64) {
+        if (e - block > 4096)
+            __builtin_prefetch(block + 4096);
+        for (std::uint64_t feeds = scan::bytesEqual(block, '\n'); feeds && i <= lastVisit; feeds &= feeds - 1)
+            cut(block + __builtin_ctzll(feeds));
+    }
+#endif
+    for (const char* nl; i <= lastVisit && (nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(e - p))));)
+        cut(nl);
+    to.moveTo(w);
+    pending = from;
+    index = i;
+    outcome.touched |= touched;
+    outcome.changed |= changed;
+    return p;
+}
+
 // The addition without progress steps and without present strings to leave
 // out, over the lines from p that have a break, up to line index lastVisit,
 // for strings of up to 30 bytes: every line gets both sides (an empty one is
@@ -430,6 +528,11 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     const long regionFirstIndex = index;
     const char* pending = p;
     BreakFinder breaks(e);
+    if (!progress) {
+        Appender to(out);
+        p = cutEveryLine(p, e, index, lastVisit, settings, to, pending, outcome);
+        to.finish();
+    }
     for (; index <= lastVisit; ++index) {
         if (p >= e)
             break;  // past the last line reads are empty: passed over without a step
