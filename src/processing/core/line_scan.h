@@ -24,6 +24,27 @@ inline std::uint64_t bytesEqual(const char* p, char c)
 }
 #endif
 
+// The bits of a block moved up by n (1 or 2), the last n bits of the block
+// before coming in at the bottom: what the byte n places back was.
+inline std::uint64_t shiftedIn(std::uint64_t bits, std::uint64_t before, unsigned n)
+{
+    return bits << n | before >> (64 - n);
+}
+
+// How many bits are set. The x86-64 baseline has no instruction for it, and
+// the compiler's builtin would call a library function.
+inline long countBits(std::uint64_t x)
+{
+#if defined(__POPCNT__)
+    return __builtin_popcountll(x);
+#else
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<long>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 // Finds the line breaks of a buffer in order. On lines of a few dozen bytes
 // a library call per line costs more than the search itself: this compares
 // 64 bytes at once and keeps what it found for the lines that follow.

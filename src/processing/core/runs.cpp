@@ -165,6 +165,50 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     }
     const char* keepFrom = q;
     long originalIndex = i;
+#if defined(__SSE2__)
+    if (!progress) {
+        // Without steps to give, a block of 64 bytes with no empty line in it
+        // is passed over whole; the bytes before the first block count as line
+        // feeds and CRs, so that it is walked.
+        std::uint64_t lfBefore = ~std::uint64_t(0), crBefore = ~std::uint64_t(0);
+        for (const char* block = q; i <= end - 1 && qe - block >= 64; block += 64) {
+            if (qe - block > 4096)
+                __builtin_prefetch(block + 4096);
+            const std::uint64_t feeds = scan::bytesEqual(block, '\n'), cr = scan::bytesEqual(block, '\r');
+            // A line feed right after one, or after a CR right after one.
+            const std::uint64_t empties =
+                feeds & (scan::shiftedIn(feeds, lfBefore, 1) |
+                         (scan::shiftedIn(cr, crBefore, 1) & scan::shiftedIn(feeds, lfBefore, 2)));
+            lfBefore = feeds;
+            crBefore = cr;
+            const long lines = scan::countBits(feeds);
+            if (!empties && i + lines <= end) {
+                if (feeds) {
+                    i += lines;
+                    originalIndex += lines;
+                    q = block + 64 - __builtin_clzll(feeds);
+                }
+                continue;
+            }
+            for (std::uint64_t left = feeds; left && i <= end - 1; left &= left - 1) {
+                const char* const nl = block + __builtin_ctzll(left);
+                if (nl == q || (nl == q + 1 && *q == '\r')) {
+                    if (keepFrom != q)
+                        keep(keepFrom, q);
+                    keepFrom = nl + 1;
+                    ++walk.linesDeleted;
+                    if (originalIndex < text.caretIndex)
+                        ++walk.deletedAboveCaret;
+                    --end;
+                } else {
+                    ++i;
+                }
+                q = nl + 1;
+                ++originalIndex;
+            }
+        }
+    }
+#endif
     BreakFinder breaks(qe);
     while (i <= end - 1) {
         if (q < qe) {
@@ -285,11 +329,41 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
         ++i;
     };
 #if defined(__SSE2__)
+    // With strings alone, a line changes only where its first or last byte is
+    // the string's: a block without such a line is passed over whole. The
+    // bytes before the first block count as such bytes, so that it is walked.
+    const bool byMarks =
+        headMode == CutMode::String && endMode == CutMode::String && (!headText.empty() || !endText.empty());
+    const char headFirst = headText.empty() ? '\0' : headText.front();
+    const char endLast = endText.empty() ? '\0' : endText.back();
+    std::uint64_t crBefore = ~std::uint64_t(0), lastBefore = ~std::uint64_t(0);
     for (const char* block = p; i <= lastVisit && e - block >= 64; block += 64) {
         if (e - block > 4096)
             __builtin_prefetch(block + 4096);
-        for (std::uint64_t feeds = scan::bytesEqual(block, '\n'); feeds && i <= lastVisit; feeds &= feeds - 1)
-            cut(block + __builtin_ctzll(feeds));
+        const std::uint64_t feeds = scan::bytesEqual(block, '\n');
+        if (byMarks) {
+            // The line open at p, and the lines that begin after a line feed of the block.
+            bool marked = !headText.empty() && (*p == headFirst || ((feeds << 1) & scan::bytesEqual(block, headFirst)));
+            if (!endText.empty()) {
+                // The byte before each line feed, or before its CR.
+                const std::uint64_t last = scan::bytesEqual(block, endLast), cr = scan::bytesEqual(block, '\r');
+                marked =
+                    marked || (feeds & (scan::shiftedIn(last, lastBefore, 1) |
+                                        (scan::shiftedIn(cr, crBefore, 1) & scan::shiftedIn(last, lastBefore, 2))));
+                lastBefore = last;
+                crBefore = cr;
+            }
+            const long lines = scan::countBits(feeds);
+            if (!marked && i + lines <= lastVisit + 1) {
+                if (feeds) {
+                    i += lines;
+                    p = block + 64 - __builtin_clzll(feeds);
+                }
+                continue;
+            }
+        }
+        for (std::uint64_t left = feeds; left && i <= lastVisit; left &= left - 1)
+            cut(block + __builtin_ctzll(left));
     }
 #endif
     for (const char* nl; i <= lastVisit && (nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(e - p))));)
