@@ -564,7 +564,8 @@ TEST(Runs, LinesOfEveryLengthGiveTheRulesBytes)
 // Without a progress sink the runs pass over the lines no rule can change and
 // add to every line without deciding line by line: on random texts of many
 // blocks, settings, ranges and slices, they must leave what the line-by-line
-// walk with a sink leaves, bytes and outcome alike.
+// walk with a sink leaves, bytes and outcome alike, and so must they with the
+// slice's unchanged end left to the caller.
 TEST(Runs, WithoutStepsTheSameAsStepByStep)
 {
     static const char* const kBits[] = {" ", "\t", "\0",   "a",        "b", "\\",   "\r",       "\r\r",
@@ -614,6 +615,14 @@ TEST(Runs, WithoutStepsTheSameAsStepByStep)
             EXPECT_EQ(f.caretIndexAfter, r.caretIndexAfter) << "trial " << trial;
             EXPECT_EQ(f.rangeDone, r.rangeDone) << "trial " << trial;
             EXPECT_EQ(f.nextIndex, r.nextIndex) << "trial " << trial;
+            // The unchanged end left to the caller, as hemlet-batch takes it.
+            LineSlice leaving = slice;
+            leaving.leaveTail = true;
+            std::string left = "kept";
+            const RunOutcome l = runEngine(leaving, range, settings, left, nullptr);
+            ASSERT_LE(l.tailLeft, slice.bytes.size()) << "trial " << trial;
+            EXPECT_EQ(left + std::string(slice.bytes.substr(slice.bytes.size() - l.tailLeft)), stepped)
+                << "trial " << trial;
         };
         if (random() % 2)
             same(add(anyString(random), anyString(random), random() % 2 == 0, random() % 4 == 0));

@@ -548,7 +548,10 @@ RunOutcome runAddition(const LineSlice& text, LineRange range, const AdditionSet
             break;
         }
     }
-    to.add(pending, e);
+    if (text.leaveTail)
+        outcome.tailLeft = static_cast<std::size_t>(e - pending);
+    else
+        to.add(pending, e);
     to.finish();
     outcome.touched = touched;
     outcome.changed = changed;
@@ -572,7 +575,10 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     const long lastVisit = range.last - 1;
     const bool firstPass = settings.head || settings.end;
     if (range.empty() || (!firstPass && !settings.emptyLines)) {
-        append(out, p, e);
+        if (text.leaveTail)
+            outcome.tailLeft = bytes.size();
+        else
+            append(out, p, e);
         outcome.rangeDone = true;
         outcome.nextIndex = index;
         return outcome;
@@ -583,10 +589,22 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
     append(out, bytes.data(), p);
 
     if (!firstPass) {
-        // Only the empty lines: straight from the text into out.
-        const EmptyLineWalk walk = deleteEmptyLines(p, e, index, range.last, text, progress,
-                                                    [&](const char* from, const char* to) { append(out, from, to); });
-        append(out, walk.stop, e);
+        // Only the empty lines: straight from the text into out, each run of
+        // kept lines held until the next one, so that the last can be left.
+        const char *runFrom = p, *runTo = p;
+        const auto keep = [&](const char* from, const char* to) {
+            if (from != runTo) {
+                append(out, runFrom, runTo);
+                runFrom = from;
+            }
+            runTo = to;
+        };
+        const EmptyLineWalk walk = deleteEmptyLines(p, e, index, range.last, text, progress, keep);
+        keep(walk.stop, e);
+        if (text.leaveTail)
+            outcome.tailLeft = static_cast<std::size_t>(runTo - runFrom);
+        else
+            append(out, runFrom, runTo);
         outcome.linesDeleted = walk.linesDeleted;
         outcome.touched = outcome.changed = walk.linesDeleted > 0;
         outcome.aborted = walk.aborted;
@@ -648,7 +666,10 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
             break;
         }
     }
-    append(out, pending, p);
+    // Left to the caller with what follows it, unless the empty lines are still to go.
+    const bool leavesPending = text.leaveTail && !(settings.emptyLines && !outcome.aborted);
+    if (!leavesPending)
+        append(out, pending, p);
     outcome.rangeDone = outcome.aborted || index > lastVisit || (p >= e && text.atTextEnd);
     outcome.nextIndex = index;
 
@@ -674,7 +695,12 @@ RunOutcome runDeletion(const LineSlice& text, LineRange range, const DeletionSet
         if (text.caretIndex >= 0)
             outcome.caretIndexAfter = text.caretIndex - walk.deletedAboveCaret;
     }
-    append(out, p, e);
+    if (leavesPending)
+        outcome.tailLeft = static_cast<std::size_t>(e - pending);
+    else if (text.leaveTail)
+        outcome.tailLeft = static_cast<std::size_t>(e - p);
+    else
+        append(out, p, e);
     return outcome;
 }
 
