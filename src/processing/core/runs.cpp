@@ -269,9 +269,8 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     // Blanks and counts touch every line that is not empty, strings only the lines they come off.
     const bool touchesEvery =
         (settings.head && headMode != CutMode::String) || (settings.end && endMode != CutMode::String);
-    // A deletion never makes more bytes than it reads.
-    to.room(static_cast<std::size_t>(e - pending));
     char* w = to.cursor();
+    const char* limit = to.limit();
     const char* from = pending;
     long i = index;
     bool touched = false, changed = false;
@@ -310,6 +309,14 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
                 break;
             }
             if (b != p || en != lineEnd) {
+                // Room made as it is needed, so that a piece the strings leave as it
+                // is costs none: what goes out is at most what was read since from.
+                if (static_cast<std::size_t>(limit - w) < static_cast<std::size_t>(lineEnd - from) + Appender::kSlack) {
+                    to.moveTo(w);
+                    to.room(static_cast<std::size_t>(lineEnd - from));
+                    w = to.cursor();
+                    limit = to.limit();
+                }
                 // What is kept of the line goes out with the unchanged bytes before it where it touches them.
                 if (b == p) {
                     w = Appender::copy(w, from, en, e);
