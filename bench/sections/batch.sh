@@ -2,13 +2,14 @@
 # that dd does not do) beside the floor of any tool on the same bytes, `dd
 # bs=1M` reading the corpus file and writing it to /dev/shm, for the five
 # operations of the runs section, on the realistic corpus and on the short and
-# the long records (bench/records.h). LC_ALL=C sed and mawk run beside them:
-# their outputs must equal hemlet-batch's byte for byte, and their times are
-# shown. Targets: at most 1.25x dd in CPU time (the median of the rounds'
-# ratios), and peak memory under 32 MB. Then four copies of the corpus
-# rewritten in place with -j 2 against -j 1 (target: 1.6x faster in wall time,
-# on an idle machine), and the peak memory of a 256 MB line without a break
-# (target: under 64 MB).
+# the long records (bench/records.h). Pairs of the two, in turns of which goes
+# first, BENCH_REPEATS of them (default 11: a pair takes a fraction of a
+# second). LC_ALL=C sed and mawk run once each: their outputs must equal
+# hemlet-batch's byte for byte, and their times are shown. Targets: at most
+# 1.25x dd in CPU time (the median of the pairs' ratios), and peak memory
+# under 32 MB. Then four copies of the corpus rewritten in place with -j 2
+# against -j 1 (target: 1.6x faster in wall time, on an idle machine), and
+# the peak memory of a 256 MB line without a break (target: under 64 MB).
 #
 # bench/run sources this file and calls: section_batch BUILD_DIR CORPUS_FILE
 # Alone: bash bench/sections/batch.sh [BUILD_DIR [CORPUS_FILE]]
@@ -26,8 +27,9 @@ section_batch() {  # BUILD_DIR CORPUS_FILE
   short=$(records_corpus "$build" short) || return 1
   long=$(records_corpus "$build" long) || return 1
   echo "== batch: hemlet-batch -o beside dd bs=1M reading and writing the same bytes, CPU time (user + system);"
-  echo "   ${BENCH_REPEATS:-5} rounds of dd, hemlet-batch, sed and mawk side by side: min, median and max of the"
-  echo "   rounds' ratios (the verdict on the median), medians of the times; peak memory from one more run"
+  echo "   ${BENCH_REPEATS:-11} pairs of the two, each its turn first: min, median and max of the pairs' ratios"
+  echo "   (the verdict on the median), medians of the times; out/in is the size of the output over the input's;"
+  echo "   sed and mawk once each, to check the bytes; peak memory from one more run"
   batch_corpus "$program" "realistic" "$corpus" "$dir" || status=1
   batch_corpus "$program" "short" "$short" "$dir" || status=1
   batch_corpus "$program" "long" "$long" "$dir" || status=1
@@ -68,11 +70,11 @@ batch_corpus() {  # PROGRAM NAME CORPUS DIR
   local program=$1 name=$2 corpus=$3 dir=$4 status=0 bytes
   bytes=$(stat -c %s "$corpus")
   echo "-- $name: $corpus ($((bytes / 1000000)) MB)"
-  printf '%-20s %8s %8s %8s %8s | %8s | %8s %8s | %-17s %8s  %s\n' operation batch_ms user sys wall dd_ms \
-    sed_ms mawk_ms "ratio to dd" peak_MB verdict
+  printf '%-20s %8s %8s %8s %8s | %8s %6s | %8s %8s | %-17s %8s  %s\n' operation batch_ms user sys wall dd_ms \
+    out/in sed_ms mawk_ms "ratio to dd" peak_MB verdict
   local op
   for op in "${RUN_OPERATIONS[@]}"; do
-    local args=() verdict=ok round rows=() d b s m
+    local args=() verdict=ok pair rows=() d b s m
     case "$op" in
       add_head_end)       args=(add --head '> ' --end '<br>') ;;
       delete_blanks)      args=(delete --head blanks --end blanks) ;;
@@ -80,22 +82,28 @@ batch_corpus() {  # PROGRAM NAME CORPUS DIR
       delete_quote)       args=(delete --head 'string:> ') ;;
       delete_empty_lines) args=(delete --empty-lines) ;;
     esac
-    # Rounds of one run each, the four programs side by side, so that the
-    # machine's changes of speed touch them alike.
-    for ((round = 0; round < ${BENCH_REPEATS:-5}; round++)); do
-      d=$(time_once /dev/null dd if="$corpus" of="$dir/dd.out" bs=1M status=none)
-      b=$(time_once /dev/null "$program" "${args[@]}" --quiet -o "$dir/batch.$op" "$corpus")
-      s=$(time_once "$dir/sed.$op" env LC_ALL=C sed "$(peer_script sed "$op")" "$corpus")
-      m=$(time_once "$dir/mawk.$op" env LC_ALL=C mawk "$(peer_script mawk "$op")" "$corpus")
-      rows+=("$d $b $s $m")  # wall, CPU, user and system of each: dd 1-4, hemlet-batch 5-8, sed 9-12, mawk 13-16
+    s=$(time_once "$dir/sed.$op" env LC_ALL=C sed "$(peer_script sed "$op")" "$corpus")
+    m=$(time_once "$dir/mawk.$op" env LC_ALL=C mawk "$(peer_script mawk "$op")" "$corpus")
+    # Pairs side by side, so that the machine's changes of speed touch both
+    # alike, and each first in turn, so that neither always finds what the
+    # other left in the caches and the page allocator.
+    for ((pair = 0; pair < ${BENCH_REPEATS:-11}; pair++)); do
+      if ((pair % 2 == 0)); then
+        d=$(time_once /dev/null dd if="$corpus" of="$dir/dd.out" bs=1M status=none)
+        b=$(time_once /dev/null "$program" "${args[@]}" --quiet -o "$dir/batch.$op" "$corpus")
+      else
+        b=$(time_once /dev/null "$program" "${args[@]}" --quiet -o "$dir/batch.$op" "$corpus")
+        d=$(time_once /dev/null dd if="$corpus" of="$dir/dd.out" bs=1M status=none)
+      fi
+      rows+=("$d $b")  # wall, CPU, user and system of each: dd 1-4, hemlet-batch 5-8
     done
-    local dd_cpu batch_cpu batch_user batch_sys batch_wall sed_cpu mawk_cpu spread ratio peak
+    local dd_cpu batch_cpu batch_user batch_sys batch_wall spread ratio peak grown
     dd_cpu=$(field_median 2 "${rows[@]}"); batch_wall=$(field_median 5 "${rows[@]}")
     batch_cpu=$(field_median 6 "${rows[@]}"); batch_user=$(field_median 7 "${rows[@]}")
-    batch_sys=$(field_median 8 "${rows[@]}"); sed_cpu=$(field_median 10 "${rows[@]}")
-    mawk_cpu=$(field_median 14 "${rows[@]}")
+    batch_sys=$(field_median 8 "${rows[@]}")
     spread=$(printf '%s\n' "${rows[@]}" | awk '{printf "%.3f\n", $6 / ($2 > 0 ? $2 : 1)}' | spread_of)
     ratio=$(awk '{print $2}' <<< "$spread")
+    grown=$(awk -v o="$(stat -c %s "$dir/batch.$op")" -v i="$bytes" 'BEGIN {printf "%.2f", o / i}')
     # Peak memory from one more run of its own, so that timing pays nothing for it.
     /usr/bin/time -f %M -o "$dir/rss.$op" "$program" "${args[@]}" --quiet -o "$dir/batch.$op" "$corpus"
     peak=$(awk '{printf "%.1f", $1 / 1024}' "$dir/rss.$op")
@@ -104,8 +112,8 @@ batch_corpus() {  # PROGRAM NAME CORPUS DIR
     fi
     if [[ $verdict == ok ]] && awk -v r="$ratio" 'BEGIN {exit !(r > 1.25)}'; then verdict="above 1.25x"; status=1; fi
     if [[ $verdict == ok ]] && awk -v p="$peak" 'BEGIN {exit !(p >= 32)}'; then verdict="32 MB or more"; status=1; fi
-    printf '%-20s %8s %8s %8s %8s | %8s | %8s %8s | %-17s %8s  %s\n' "$op" "$batch_cpu" "$batch_user" "$batch_sys" \
-      "$batch_wall" "$dd_cpu" "$sed_cpu" "$mawk_cpu" "$spread" "$peak" "$verdict"
+    printf '%-20s %8s %8s %8s %8s | %8s %6s | %8s %8s | %-17s %8s  %s\n' "$op" "$batch_cpu" "$batch_user" \
+      "$batch_sys" "$batch_wall" "$dd_cpu" "$grown" "$(cut -d' ' -f2 <<< "$s")" "$(cut -d' ' -f2 <<< "$m")" "$spread" "$peak" "$verdict"
     rm -f "$dir/batch.$op" "$dir/sed.$op" "$dir/mawk.$op"
   done
   rm -f "$dir/dd.out"
