@@ -383,7 +383,7 @@ struct Report {
         {"load <= 0.9x iconv", kLoadTarget, 0, {}},
         {"load <= 1.25x its floor", kLoadFloorTarget, 0, {}},
         {"run <= 0.8x iconv", kRunTarget, 0, {}},
-        {"save <= 0.5x iconv -t CP932", kSaveTarget, 0, {}},
+        {"save <= 0.5x iconv of the saved text", kSaveTarget, 0, {}},
         {"peak memory <= 3.0x the file", kPeakTarget, 0, {}},
         {"resident after a run <= 1.2x after the load", kResidentTarget, 0, {}},
         {"resident after the save <= 1.2x after the load", kResidentTarget, 0, {}},
