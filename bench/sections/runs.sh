@@ -79,6 +79,24 @@ bench_corpus() {  # BUILD_DIR [CORPUS_FILE]
   echo "$file"
 }
 
+# The corpus of records of a shape (bench/records.h), made once in the build
+# folder: short, 10,000,000 lines of 10 to 30 bytes; long, 3,000 lines of 1 to
+# 128 KiB. Prints its path.
+records_corpus() {  # BUILD_DIR SHAPE
+  local lines
+  case "$2" in short) lines=10000000 ;; long) lines=3000 ;; *) echo "no records of shape $2" >&2; return 1 ;; esac
+  local file=$1/bench/records-$2-$lines.txt
+  if [[ ! -s $file ]]; then "$1/bench/make_corpus" "$2" "$lines" "$file.part" >&2 && mv "$file.part" "$file" || return 1; fi
+  echo "$file"
+}
+
+# The same text as a UTF-8 document beside a code page 932 corpus, made once; prints its path.
+utf8_twin() {  # CORPUS_FILE
+  local file=${1%.txt}.utf-8.txt
+  if [[ ! -s $file || $file -ot $1 ]]; then iconv -f CP932 -t UTF-8 "$1" > "$file.part" && mv "$file.part" "$file" || return 1; fi
+  echo "$file"
+}
+
 section_runs() {  # BUILD_DIR CORPUS_FILE
   local build=$1 corpus=$2 status=0
   local dir

@@ -46,7 +46,8 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
     result.reserve(kSlice + kSlice / 2);
     int writeError = 0;
     const auto put = [&] {
-        writeError = out(result);
+        if (!result.empty())
+            writeError = out(result);
         result.clear();
         return writeError == 0;
     };
@@ -90,9 +91,13 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
                     // gone. The rest goes as it is; the guard reports the cut.
                     end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - bytes.data()) + 1 : lines;
                 }
-                run.feed(bytes.substr(whole, end - whole), result);
+                // The lines' unchanged last bytes go out from the input itself, uncopied.
+                const std::string_view lines = bytes.substr(whole, end - whole);
+                const std::size_t tail = run.feedLeavingTail(lines, result);
                 whole = end;
                 if (!put())
+                    return;
+                if (tail > 0 && (writeError = out(lines.substr(lines.size() - tail))) != 0)
                     return;
             }
             if (bytes.size() - whole >= piece) {
@@ -106,6 +111,9 @@ std::optional<PumpError> pump(int in, const Sink& out, StreamRun& run, ProgressB
         });
         if (!read)
             return PumpError{true, errno};
+        // A write that could not read its bytes: a mapped input cut short under them.
+        if (writeError == EFAULT)
+            return PumpError{true, EIO};
         if (writeError)
             return PumpError{false, writeError};
         input.consume(whole);

@@ -553,6 +553,92 @@ TEST(Runs, LinesOfEveryLengthGiveTheRulesBytes)
     }
 }
 
+// Without a progress sink the runs pass over the lines no rule can change and
+// add to every line without deciding line by line: on random texts of many
+// blocks, settings, ranges and slices, they must leave what the line-by-line
+// walk with a sink leaves, bytes and outcome alike, and so must they with the
+// slice's unchanged end left to the caller.
+TEST(Runs, WithoutStepsTheSameAsStepByStep)
+{
+    static const char* const kBits[] = {" ", "\t", "\0",   "a",        "b", "\\",   "\r",       "\r\r",
+                                        ">", "> ", "\x81", "\x81\x40", "x", "<br>", "\x95\x5C", "\xE3\x80\x82"};
+    static const char* const kStrings[] = {"", " ", "a", "> ", "\\", "\x81\x40", "<br>", "\r", "a\r", "\x95\x5C", "\t"};
+    const auto anyString = [](std::mt19937& random) { return std::string(kStrings[random() % std::size(kStrings)]); };
+    const auto anyRule = [&](std::mt19937& random) {
+        switch (random() % 3) {
+        case 0: return CutRule::blanks();
+        case 1: return CutRule::bytes(static_cast<std::int32_t>(random() % 4));
+        default: return CutRule::string(anyString(random));
+        }
+    };
+    std::mt19937 random(27);
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string text;
+        const int lines = static_cast<int>(random() % 300);
+        const int longest = random() % 4 == 0 ? 200 : 40;
+        // Runs of blanks of any length, alone on a line or at its ends, where the breaks around them are blanks too.
+        const auto blanks = [&](int most) {
+            std::string run;
+            for (int k = static_cast<int>(random() % (most + 1)); k > 0; --k)
+                run += " \t\0 "[random() % 4];
+            return run;
+        };
+        for (int i = 0; i < lines; ++i) {
+            const int length = random() % 6 == 0 ? 0 : static_cast<int>(random() % longest);
+            if (random() % 8 == 0) {
+                text += blanks(40);
+            } else {
+                if (random() % 4 == 0)
+                    text += blanks(20);
+                for (int k = 0; k < length; ++k)
+                    text += random() % 3 ? std::string(1, static_cast<char>('c' + k % 20))
+                                         : kBits[random() % std::size(kBits)];
+                if (random() % 4 == 0)
+                    text += blanks(20);
+            }
+            if (i + 1 < lines || random() % 2)
+                text += random() % 4 ? "\r\n" : "\n";
+        }
+        // The range's lines alone or the whole text, as the window and the batch program pass them.
+        const long count = countLines(text);
+        const long first = 1 + static_cast<long>(random() % (count + 2));
+        const LineRange range{first, first + static_cast<long>(random() % (count + 3))};
+        const bool whole = random() % 2;
+        const std::size_t begin = whole ? 0 : lineStart(text, range.first - 1);
+        const std::size_t end = whole ? text.size() : range.empty() ? begin : lineStart(text, range.last);
+        const LineSlice slice{std::string_view(text).substr(begin, end - begin), whole ? 0 : range.first - 1,
+                              end == text.size(), begin == 0 || text[begin - 1] == '\n',
+                              static_cast<long>(random() % (count + 1))};
+        const auto same = [&](const auto& settings) {
+            std::string fast = "kept", stepped = "kept";
+            RecordingSink sink;
+            const RunOutcome f = runEngine(slice, range, settings, fast, nullptr);
+            const RunOutcome r = runEngine(slice, range, settings, stepped, &sink);
+            ASSERT_EQ(fast, stepped) << "trial " << trial;
+            EXPECT_EQ(f.changed, r.changed) << "trial " << trial;
+            EXPECT_EQ(f.touched, r.touched) << "trial " << trial;
+            EXPECT_EQ(f.linesDeleted, r.linesDeleted) << "trial " << trial;
+            EXPECT_EQ(f.linesAppended, r.linesAppended) << "trial " << trial;
+            EXPECT_EQ(f.caretIndexAfter, r.caretIndexAfter) << "trial " << trial;
+            EXPECT_EQ(f.rangeDone, r.rangeDone) << "trial " << trial;
+            EXPECT_EQ(f.nextIndex, r.nextIndex) << "trial " << trial;
+            // The unchanged end left to the caller, as hemlet-batch takes it.
+            LineSlice leaving = slice;
+            leaving.leaveTail = true;
+            std::string left = "kept";
+            const RunOutcome l = runEngine(leaving, range, settings, left, nullptr);
+            ASSERT_LE(l.tailLeft, slice.bytes.size()) << "trial " << trial;
+            EXPECT_EQ(left + std::string(slice.bytes.substr(slice.bytes.size() - l.tailLeft)), stepped)
+                << "trial " << trial;
+        };
+        if (random() % 2)
+            same(add(anyString(random), anyString(random), random() % 2 == 0, random() % 4 == 0));
+        else
+            same(del(random() % 3 ? std::optional<CutRule>(anyRule(random)) : std::nullopt,
+                     random() % 3 ? std::optional<CutRule>(anyRule(random)) : std::nullopt, random() % 2 == 0));
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -61,6 +61,9 @@ struct LineSlice {
     bool openBefore = true;
     // A line whose index after the run the caller wants back (the caret's), or -1.
     long caretIndex = -1;
+    // The caller takes the unchanged bytes at the slice's end from the slice
+    // itself (RunOutcome::tailLeft), so that the run need not copy them.
+    bool leaveTail = false;
 };
 
 struct RunOutcome {
@@ -74,6 +77,9 @@ struct RunOutcome {
     // this slice, and otherwise the index of the line that follows the slice.
     bool rangeDone = false;
     long nextIndex = 0;
+    // With LineSlice::leaveTail: how many of the slice's last bytes, unchanged,
+    // were not appended to out.
+    std::size_t tailLeft = 0;
 };
 
 // Appends to out the slice's bytes as the run leaves them: the lines of the

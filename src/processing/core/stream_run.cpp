@@ -21,14 +21,20 @@ StreamRun::StreamRun(DeletionSettings settings, RangeKind kind, long caretLine)
 
 void StreamRun::feed(std::string_view lines, std::string& out)
 {
+    const std::size_t tail = feedLeavingTail(lines, out);
+    out.append(lines.substr(lines.size() - tail));
+}
+
+std::size_t StreamRun::feedLeavingTail(std::string_view lines, std::string& out)
+{
     if (open_)
         lines.remove_prefix(closeLine(lines, out));
     if (lines.empty())
-        return;
+        return 0;
     // Until the end is seen, a range that runs to the last line runs on.
     LineRange range = rangeFor(kind_, LONG_MAX, caretLine_);
     range.last = std::min(range.last, lastLine_);
-    run(lines, false, range, out);
+    return run(lines, false, range, out, true);
 }
 
 void StreamRun::finish(std::string_view rest, std::string& out)
@@ -42,17 +48,19 @@ void StreamRun::finish(std::string_view rest, std::string& out)
     }
     LineRange range = rangeFor(kind_, lineCount, caretLine_);
     range.last = std::min(range.last, lastLine_);
-    run(rest, true, range, out);
+    run(rest, true, range, out, false);
 }
 
-void StreamRun::run(std::string_view bytes, bool atTextEnd, LineRange range, std::string& out)
+std::size_t StreamRun::run(std::string_view bytes, bool atTextEnd, LineRange range, std::string& out, bool leaveTail)
 {
     if (rangeDone_) {
+        if (leaveTail)
+            return bytes.size();
         out.append(bytes);
-        return;
+        return 0;
     }
     // Every piece so far ended with a line break, so a new last line may follow them.
-    const LineSlice slice{bytes, nextIndex_, atTextEnd, openBefore_, -1};
+    const LineSlice slice{bytes, nextIndex_, atTextEnd, openBefore_, -1, leaveTail};
     const RunOutcome outcome = std::visit(
         [&](const auto& s) {
             if constexpr (std::is_same_v<std::decay_t<decltype(s)>, AdditionSettings>)
@@ -64,6 +72,7 @@ void StreamRun::run(std::string_view bytes, bool atTextEnd, LineRange range, std
     changed_ |= outcome.changed;
     rangeDone_ = outcome.rangeDone;
     nextIndex_ = outcome.nextIndex;
+    return outcome.tailLeft;
 }
 
 void StreamRun::feedPart(std::string_view part, std::string& out)

@@ -22,6 +22,9 @@ public:
 
     // Appends to out what the run makes of lines, which must end with a line break.
     void feed(std::string_view lines, std::string& out);
+    // The same, except for the last bytes of lines that the run leaves as they
+    // are: it returns how many, and the caller takes them from lines itself.
+    std::size_t feedLeavingTail(std::string_view lines, std::string& out);
     // Appends to out what the run makes of the rest of the text (possibly
     // empty, its last line possibly without a break); call once, last.
     void finish(std::string_view rest, std::string& out);
@@ -69,7 +72,8 @@ private:
     // Ends the open line with what is left of it and its break; returns how
     // much of bytes that took (all when no line break follows).
     std::size_t closeLine(std::string_view bytes, std::string& out);
-    void run(std::string_view bytes, bool atTextEnd, LineRange range, std::string& out);
+    // Returns how many of the last bytes it left out of out when leaveTail is set.
+    std::size_t run(std::string_view bytes, bool atTextEnd, LineRange range, std::string& out, bool leaveTail);
 
     std::variant<AdditionSettings, DeletionSettings> settings_;
     RangeKind kind_;
