@@ -183,17 +183,21 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
         // Without steps to give, a block of 64 bytes with no empty line in it
         // is passed over whole; the bytes before the first block count as line
         // feeds and CRs, so that it is walked.
-        std::uint64_t lfBefore = ~std::uint64_t(0), crBefore = ~std::uint64_t(0);
+        const char* const first = q;
+        std::uint64_t lfBefore = ~std::uint64_t(0);
         for (const char* block = q; i <= end - 1 && qe - block >= 64; block += 64) {
             if (qe - block > 4096)
                 __builtin_prefetch(block + 4096);
-            const std::uint64_t feeds = scan::bytesEqual(block, '\n'), cr = scan::bytesEqual(block, '\r');
-            // A line feed right after one, or after a CR right after one.
-            const std::uint64_t empties =
-                feeds & (scan::shiftedIn(feeds, lfBefore, 1) |
-                         (scan::shiftedIn(cr, crBefore, 1) & scan::shiftedIn(feeds, lfBefore, 2)));
+            const std::uint64_t feeds = scan::bytesEqual(block, '\n');
+            // A line feed right after one, or after a CR right after one. The
+            // CRs are looked for only where a line feed is two bytes after
+            // another: most blocks have none.
+            std::uint64_t empties = feeds & scan::shiftedIn(feeds, lfBefore, 1);
+            if (const std::uint64_t twoOn = feeds & scan::shiftedIn(feeds, lfBefore, 2)) {
+                const std::uint64_t crBefore = block == first || block[-1] == '\r' ? ~std::uint64_t(0) : 0;
+                empties |= twoOn & scan::shiftedIn(scan::bytesEqual(block, '\r'), crBefore, 1);
+            }
             lfBefore = feeds;
-            crBefore = cr;
             const long lines = scan::countBits(feeds);
             if (!empties && i + lines <= end) {
                 if (feeds) {
