@@ -439,28 +439,22 @@ const char* cutByBlocksWhereTheyFit(const char* p, const char* e, long& index, l
         return cut(p, e, index, lastVisit, headCount, endCount, w, limit, to, touched, changed);
     };
     using enum BlockCut;
+    const auto byEnd = [&]<BlockCut Head>() -> const char* {
+        switch (*end) {
+        case Off:
+            if constexpr (Head == Off)
+                return p;
+            else
+                return run(cutByBlocks<Head, Off>);
+        case Blanks: return run(cutByBlocks<Head, Blanks>);
+        case Bytes: return run(cutByBlocks<Head, Bytes>);
+        }
+        return p;
+    };
     switch (*head) {
-    case Off:
-        switch (*end) {
-        case Off: return p;
-        case Blanks: return run(cutByBlocks<Off, Blanks>);
-        case Bytes: return run(cutByBlocks<Off, Bytes>);
-        }
-        break;
-    case Blanks:
-        switch (*end) {
-        case Off: return run(cutByBlocks<Blanks, Off>);
-        case Blanks: return run(cutByBlocks<Blanks, Blanks>);
-        case Bytes: return run(cutByBlocks<Blanks, Bytes>);
-        }
-        break;
-    case Bytes:
-        switch (*end) {
-        case Off: return run(cutByBlocks<Bytes, Off>);
-        case Blanks: return run(cutByBlocks<Bytes, Blanks>);
-        case Bytes: return run(cutByBlocks<Bytes, Bytes>);
-        }
-        break;
+    case Off: return byEnd.template operator()<Off>();
+    case Blanks: return byEnd.template operator()<Blanks>();
+    case Bytes: return byEnd.template operator()<Bytes>();
     }
     return p;
 }
