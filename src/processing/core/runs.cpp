@@ -136,6 +136,16 @@ private:
     std::size_t size_;
 };
 
+// The deletion loops below, a function each, where the batch program spends
+// its time: a second copy of each for the x86-64 processors with AVX2, BMI2
+// and POPCNT, picked when the program starts, takes a few per cent less time
+// than the baseline's copy. (The addition's loop gained nothing so.)
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HEMLET_CLONED_LOOP [[gnu::noinline, gnu::target_clones("arch=x86-64-v3", "default")]]
+#else
+#define HEMLET_CLONED_LOOP [[gnu::noinline]]
+#endif
+
 // Walks p over the lines before index `target`, counting them in index.
 inline void skipTo(const char*& p, const char* e, long& index, long target)
 {
@@ -314,9 +324,9 @@ enum class BlockCut { Off, Blanks, Bytes };
 // a long line. Returns where it stopped, a line's start, all before it out;
 // index is that line's.
 template <BlockCut Head, BlockCut End>
-[[gnu::noinline]] const char* cutByBlocks(const char* p, const char* const e, long& index, const long lastVisit,
-                                          const std::size_t headCount, const std::size_t endCount, char*& cursor,
-                                          const char*& end, Appender& to, bool& touched, bool& changed)
+HEMLET_CLONED_LOOP const char* cutByBlocks(const char* p, const char* const e, long& index, const long lastVisit,
+                                           const std::size_t headCount, const std::size_t endCount, char*& cursor,
+                                           const char*& end, Appender& to, bool& touched, bool& changed)
 {
     // In locals: a byte stored through a char pointer may alias what a reference points to.
     char* w = cursor;
@@ -467,9 +477,9 @@ const char* cutByBlocksWhereTheyFit(const char* p, const char* e, long& index, l
 // appender's cursor. Returns where it stopped; index is the line there,
 // pending the first byte not yet copied. A function of its own, so that the
 // loop's state stays in registers.
-[[gnu::noinline]] const char* cutEveryLine(const char* p, const char* const e, long& index, const long lastVisit,
-                                           const DeletionSettings& settings, Appender& to, const char*& pending,
-                                           RunOutcome& outcome)
+HEMLET_CLONED_LOOP const char* cutEveryLine(const char* p, const char* const e, long& index, const long lastVisit,
+                                            const DeletionSettings& settings, Appender& to, const char*& pending,
+                                            RunOutcome& outcome)
 {
     // A side that is off works as a string side with no string: it takes nothing.
     const CutMode headMode = settings.head ? settings.head->mode : CutMode::String;
