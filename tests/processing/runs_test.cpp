@@ -576,7 +576,8 @@ TEST(Runs, WithoutStepsTheSameAsStepByStep)
         std::string text;
         const int lines = static_cast<int>(random() % 300);
         const int longest = random() % 4 == 0 ? 200 : 40;
-        // Runs of blanks of any length, alone on a line or at its ends, where the breaks around them are blanks too.
+        // Runs of blanks of any length, alone on a line or at its ends, where the breaks around them are blanks
+        // too; now and then longer than a block of 64 bytes, or two.
         const auto blanks = [&](int most) {
             std::string run;
             for (int k = static_cast<int>(random() % (most + 1)); k > 0; --k)
@@ -586,15 +587,15 @@ TEST(Runs, WithoutStepsTheSameAsStepByStep)
         for (int i = 0; i < lines; ++i) {
             const int length = random() % 6 == 0 ? 0 : static_cast<int>(random() % longest);
             if (random() % 8 == 0) {
-                text += blanks(40);
+                text += blanks(random() % 8 == 0 ? 160 : 40);
             } else {
                 if (random() % 4 == 0)
-                    text += blanks(20);
+                    text += blanks(random() % 8 == 0 ? 160 : 20);
                 for (int k = 0; k < length; ++k)
                     text += random() % 3 ? std::string(1, static_cast<char>('c' + k % 20))
                                          : kBits[random() % std::size(kBits)];
                 if (random() % 4 == 0)
-                    text += blanks(20);
+                    text += blanks(random() % 8 == 0 ? 160 : 20);
             }
             if (i + 1 < lines || random() % 2)
                 text += random() % 4 ? "\r\n" : "\n";

@@ -22,6 +22,18 @@ inline std::uint64_t bytesEqual(const char* p, char c)
     };
     return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
 }
+
+// One bit for each of the 64 bytes at p that is at most c, unsigned.
+inline std::uint64_t bytesAtMost(const char* p, char c)
+{
+    const __m128i most = _mm_set1_epi8(c);
+    const auto bits = [&](int at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return static_cast<std::uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, most), bytes))));
+    };
+    return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
+}
 #endif
 
 // The bits of a block moved up by n (1 or 2), the last n bits of the block

@@ -93,6 +93,19 @@ public:
         std::memmove(to, from, 32);
 #endif
     }
+    static void copy16(char* to, const char* from)
+    {
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+        std::memmove(to, from, 16);
+#endif
+    }
+    static void copy64(char* to, const char* from)
+    {
+        copy32(to, from);
+        copy32(to + 32, from + 32);
+    }
 
 private:
     // Out of the loops that call room(): it is seldom needed.
@@ -122,6 +135,16 @@ private:
     std::string bytes_;
     std::size_t size_;
 };
+
+// The deletion loops below, a function each, where the batch program spends
+// its time: a second copy of each for the x86-64 processors with AVX2, BMI2
+// and POPCNT, picked when the program starts, takes a few per cent less time
+// than the baseline's copy. (The addition's loop gained nothing so.)
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HEMLET_CLONED_LOOP [[gnu::noinline, gnu::target_clones("arch=x86-64-v3", "default")]]
+#else
+#define HEMLET_CLONED_LOOP [[gnu::noinline]]
+#endif
 
 // Walks p over the lines before index `target`, counting them in index.
 inline void skipTo(const char*& p, const char* e, long& index, long target)
@@ -170,17 +193,21 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
         // Without steps to give, a block of 64 bytes with no empty line in it
         // is passed over whole; the bytes before the first block count as line
         // feeds and CRs, so that it is walked.
-        std::uint64_t lfBefore = ~std::uint64_t(0), crBefore = ~std::uint64_t(0);
+        const char* const first = q;
+        std::uint64_t lfBefore = ~std::uint64_t(0);
         for (const char* block = q; i <= end - 1 && qe - block >= 64; block += 64) {
             if (qe - block > 4096)
                 __builtin_prefetch(block + 4096);
-            const std::uint64_t feeds = scan::bytesEqual(block, '\n'), cr = scan::bytesEqual(block, '\r');
-            // A line feed right after one, or after a CR right after one.
-            const std::uint64_t empties =
-                feeds & (scan::shiftedIn(feeds, lfBefore, 1) |
-                         (scan::shiftedIn(cr, crBefore, 1) & scan::shiftedIn(feeds, lfBefore, 2)));
+            const std::uint64_t feeds = scan::bytesEqual(block, '\n');
+            // A line feed right after one, or after a CR right after one. The
+            // CRs are looked for only where a line feed is two bytes after
+            // another: most blocks have none.
+            std::uint64_t empties = feeds & scan::shiftedIn(feeds, lfBefore, 1);
+            if (const std::uint64_t twoOn = feeds & scan::shiftedIn(feeds, lfBefore, 2)) {
+                const std::uint64_t crBefore = block == first || block[-1] == '\r' ? ~std::uint64_t(0) : 0;
+                empties |= twoOn & scan::shiftedIn(scan::bytesEqual(block, '\r'), crBefore, 1);
+            }
             lfBefore = feeds;
-            crBefore = cr;
             const long lines = scan::countBits(feeds);
             if (!empties && i + lines <= end) {
                 if (feeds) {
@@ -248,6 +275,201 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     return walk;
 }
 
+#if defined(__SSE2__)
+// Where the block loops below stop: after the last line feed before e's last
+// 64 bytes, looked for in the last few kilobytes only (null when there is none
+// there: lines that long are for the line-by-line loops).
+const char* lastBlockStop(const char* p, const char* e)
+{
+    if (e - p <= 64)
+        return nullptr;
+    const char* const from = std::max(p, e - 64 - 4096);
+    const void* const last = ::memrchr(from, '\n', static_cast<std::size_t>(e - 64 - from));
+    return last ? static_cast<const char*>(last) + 1 : nullptr;
+}
+
+// For addToBlocks, at a block without a line feed: the bytes from src
+// to the block that holds the next one go out in one copy, as a line of
+// kilobytes is best copied. Returns the block before that block, for the
+// loop's step to reach it.
+[[gnu::noinline]] const char* passLongLine(const char* block, const char* stop, const char*& src, char*& w,
+                                           const char*& limit, Appender& to)
+{
+    // stop follows a line feed, and a block without one ends before it.
+    const auto* const nl = static_cast<const char*>(std::memchr(block + 64, '\n', std::size_t(stop - block - 64)));
+    const char* const target = block + (nl - block) / 64 * 64;
+    const std::size_t n = static_cast<std::size_t>(std::max<std::ptrdiff_t>(target - src, 0));
+    to.moveTo(w);
+    to.room(n + 4096);
+    w = to.cursor();
+    limit = to.limit();
+    std::memcpy(w, src, n);
+    w += n;
+    src = std::max(src, target);
+    return target - 64;
+}
+
+// A side of a deletion that cutByBlocks takes: one that does not look at the line's bytes for a string.
+enum class BlockCut { Off, Blanks, Bytes };
+
+// The first pass of a deletion whose sides are blanks or counts of bytes (at
+// least one of them on), without progress steps, on lines of a few dozen bytes:
+// the input goes out a block of 64 bytes at a time and each line's cuts are
+// taken where its break is seen, so that every copy is of one length whatever
+// the lines' (a copy of a line's own length costs a mispredicted branch on most
+// lines). The bytes of a line that went out with a block and turn out to be
+// its end's cut are taken back: they are the last ones out. The head's blanks
+// are looked for in the blanks' bits. Stops before the last 64 bytes, so that a
+// copy of 64 never reads past e, before the last 64 lines of the range, and at
+// a long line. Returns where it stopped, a line's start, all before it out;
+// index is that line's.
+template <BlockCut Head, BlockCut End>
+HEMLET_CLONED_LOOP const char* cutByBlocks(const char* p, const char* const e, long& index, const long lastVisit,
+                                           const std::size_t headCount, const std::size_t endCount, char*& cursor,
+                                           const char*& end, Appender& to, bool& touched, bool& changed)
+{
+    // In locals: a byte stored through a char pointer may alias what a reference points to.
+    char* w = cursor;
+    const char* limit = end;
+    const char* const stop = lastBlockStop(p, e);
+    if (!stop)
+        return p;
+    // What one block may write: no more than its bytes, and a copy's surplus.
+    constexpr std::size_t kBlockRoom = 4 * 64;
+    long i = index;
+    const char* lineStart = p;
+    const char* kept = Head == BlockCut::Bytes ? p + headCount : p;  // where the line's kept bytes begin
+    const char* src = kept;                    // the input before src is done; of the current line, [kept, src) is out
+    bool headOpen = Head == BlockCut::Blanks;  // the head's blanks may run on into the block
+    int bare = 0;                              // blocks in a row without a line feed
+    bool anyTouched = false, anyChanged = false;
+    for (const char* block = p; block < stop && lastVisit - i >= 64; block += 64) {
+        if (static_cast<std::size_t>(limit - w) < kBlockRoom) {
+            to.moveTo(w);
+            to.room(kBlockRoom);
+            w = to.cursor();
+            limit = to.limit();
+        }
+        if (e - block > 4096)
+            __builtin_prefetch(block + 4096);
+        const std::uint64_t all = scan::bytesEqual(block, '\n');
+        std::uint64_t blanks = 0;
+        if constexpr (Head == BlockCut::Blanks || End == BlockCut::Blanks)
+            blanks = scan::bytesAtMost(block, ' ');
+        // A line made of blanks keeps its break: the head's cut stops at the line feed.
+        const std::uint64_t headStops = ~blanks | all;
+        if (Head == BlockCut::Blanks && headOpen) {
+            headOpen = headStops == 0;
+            kept = src = headOpen ? block + 64 : block + __builtin_ctzll(headStops);
+        }
+        // Long lines are left to the caller's loop, which copies only the lines it changes.
+        bare = all ? 0 : bare + 1;
+        if (bare == 4)
+            break;
+        std::uint64_t feeds = all;
+        if (stop - block < 64)
+            feeds &= (std::uint64_t(1) << (stop - block)) - 1;
+        for (; feeds; feeds &= feeds - 1) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctzll(feeds));
+            const char* const nl = block + at;
+            const char* const lineEnd = nl - (nl > lineStart && nl[-1] == '\r');
+            // A head cut past the line's end took all of it, and nothing of it is out.
+            if (kept > lineEnd)
+                kept = src = lineEnd;
+            const char* en = lineEnd;
+            if constexpr (End == BlockCut::Bytes) {
+                en = static_cast<std::size_t>(lineEnd - kept) > endCount ? lineEnd - endCount : kept;
+            } else if constexpr (End == BlockCut::Blanks) {
+                const std::uint64_t before =
+                    lineEnd > block ? ~blanks & ((std::uint64_t(1) << (lineEnd - block)) - 1) : 0;
+                if (before) {
+                    en = std::max(kept, block + 64 - __builtin_clzll(before));
+                } else if (kept >= block) {
+                    en = kept;
+                } else {
+                    // The blanks at the end reach back past the block: rare, but for long lines.
+                    en = std::min(block, lineEnd);
+                    while (en > kept && isBlank(static_cast<unsigned char>(en[-1])))
+                        --en;
+                }
+            }
+            // From src to en is less than 64 bytes; when en is before src, what went out after en comes back.
+            Appender::copy64(w, src);
+            w += en - src;
+            Appender::copy16(w, lineEnd);
+            w += nl + 1 - lineEnd;
+            anyTouched |= lineEnd != lineStart;
+            anyChanged |= (kept != lineStart) | (en != lineEnd);
+            ++i;
+            lineStart = nl + 1;
+            if constexpr (Head == BlockCut::Bytes) {
+                kept = lineStart + headCount;
+            } else if constexpr (Head == BlockCut::Blanks) {
+                const std::uint64_t ahead = at < 63 ? headStops >> (at + 1) << (at + 1) : 0;
+                headOpen = ahead == 0;
+                kept = headOpen ? block + 64 : block + __builtin_ctzll(ahead);
+            } else {
+                kept = lineStart;
+            }
+            src = kept;
+        }
+        if (block + 64 < stop && src < block + 64) {
+            Appender::copy64(w, src);
+            w += block + 64 - src;
+            src = block + 64;
+        }
+    }
+    // The line stopped at goes on in the caller's loop: what went out of it comes back.
+    cursor = w - (src - kept);
+    end = limit;
+    index = i;
+    touched |= anyTouched;
+    changed |= anyChanged;
+    return lineStart;
+}
+
+// Takes cutByBlocks where both sides are blanks, counts or off, one of them on;
+// returns where it stopped (p where it does not fit).
+const char* cutByBlocksWhereTheyFit(const char* p, const char* e, long& index, long lastVisit,
+                                    const DeletionSettings& settings, char*& w, const char*& limit, Appender& to,
+                                    bool& touched, bool& changed)
+{
+    const auto sideOf = [](const std::optional<CutRule>& rule) {
+        return !rule                           ? BlockCut::Off
+               : rule->mode == CutMode::Blanks ? BlockCut::Blanks
+               : rule->mode == CutMode::Bytes  ? BlockCut::Bytes
+                                               : std::optional<BlockCut>();
+    };
+    const std::optional<BlockCut> head = sideOf(settings.head), end = sideOf(settings.end);
+    if (!head || !end)
+        return p;
+    const std::size_t headCount = settings.head ? static_cast<std::size_t>(std::max(settings.head->count, 0)) : 0;
+    const std::size_t endCount = settings.end ? static_cast<std::size_t>(std::max(settings.end->count, 0)) : 0;
+    const auto run = [&](auto cut) {
+        return cut(p, e, index, lastVisit, headCount, endCount, w, limit, to, touched, changed);
+    };
+    using enum BlockCut;
+    const auto byEnd = [&]<BlockCut Head>() -> const char* {
+        switch (*end) {
+        case Off:
+            if constexpr (Head == Off)
+                return p;
+            else
+                return run(cutByBlocks<Head, Off>);
+        case Blanks: return run(cutByBlocks<Head, Blanks>);
+        case Bytes: return run(cutByBlocks<Head, Bytes>);
+        }
+        return p;
+    };
+    switch (*head) {
+    case Off: return byEnd.template operator()<Off>();
+    case Blanks: return byEnd.template operator()<Blanks>();
+    case Bytes: return byEnd.template operator()<Bytes>();
+    }
+    return p;
+}
+#endif
+
 // The first pass of a deletion without progress steps, over the lines from p
 // that have a break, up to line index lastVisit: each side tested on the
 // line's first or last bytes in the loop itself, and only the lines it
@@ -255,9 +477,9 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
 // appender's cursor. Returns where it stopped; index is the line there,
 // pending the first byte not yet copied. A function of its own, so that the
 // loop's state stays in registers.
-[[gnu::noinline]] const char* cutEveryLine(const char* p, const char* const e, long& index, const long lastVisit,
-                                           const DeletionSettings& settings, Appender& to, const char*& pending,
-                                           RunOutcome& outcome)
+HEMLET_CLONED_LOOP const char* cutEveryLine(const char* p, const char* const e, long& index, const long lastVisit,
+                                            const DeletionSettings& settings, Appender& to, const char*& pending,
+                                            RunOutcome& outcome)
 {
     // A side that is off works as a string side with no string: it takes nothing.
     const CutMode headMode = settings.head ? settings.head->mode : CutMode::String;
@@ -275,6 +497,10 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     const char* from = pending;
     long i = index;
     bool touched = false, changed = false;
+#if defined(__SSE2__)
+    if (from == p)
+        from = p = cutByBlocksWhereTheyFit(p, e, i, lastVisit, settings, w, limit, to, touched, changed);
+#endif
     const auto cut = [&](const char* nl) __attribute__((always_inline))
     {
         const char* const lineEnd = nl > p && nl[-1] == '\r' ? nl - 1 : nl;
@@ -384,6 +610,82 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     return p;
 }
 
+#if defined(__SSE2__)
+// addToEveryLine's loop when no line is passed over: the input goes out a
+// block of 64 bytes at a time, the strings put in where the lines end, so that
+// every copy is of one length whatever the lines' (a line's copy of its own
+// length costs a mispredicted branch on most lines). The head of the line
+// after each break goes out with the break; the line the loop stops at takes
+// its head back. Stops before the last 64 bytes, so that a copy of 64 never
+// reads past e, and before the last 64 lines of the range. Returns where it
+// stopped, a line's start; index is that line's.
+[[gnu::always_inline]] inline const char* addToBlocks(const char* p, const char* const e, long& index,
+                                                      const long lastVisit, const PaddedString& head,
+                                                      const PaddedString& endLf, char*& w, const char*& limit,
+                                                      Appender& to)
+{
+    const char* const stop = lastBlockStop(p, e);
+    if (!stop)
+        return p;
+    const char* const headBytes = head.begin();
+    const std::size_t headSize = head.size();
+    const char* const endBytes = endLf.begin();  // the end, then a byte the break overwrites
+    const std::size_t endSize = endLf.size() - 1;
+    // What one block may write: every byte of it a break with both strings, and a copy's surplus.
+    constexpr std::size_t kBlockRoom = 64 * (30 + 30 + 2) + 2 * 64;
+    long i = index;
+    const char* lineStart = p;
+    const char* src = p;  // the input before src is out
+    const auto makeRoom = [&] {
+        if (static_cast<std::size_t>(limit - w) < kBlockRoom) {
+            to.moveTo(w);
+            to.room(kBlockRoom);
+            w = to.cursor();
+            limit = to.limit();
+        }
+    };
+    makeRoom();
+    Appender::copy16(w, headBytes);
+    w += headSize;
+    for (const char* block = p; block < stop && lastVisit - i >= 64; block += 64) {
+        makeRoom();
+        if (e - block > 4096)
+            __builtin_prefetch(block + 4096);
+        std::uint64_t feeds = scan::bytesEqual(block, '\n');
+        if (!feeds) {
+            block = passLongLine(block, stop, src, w, limit, to);
+            continue;
+        }
+        if (stop - block < 64)
+            feeds &= (std::uint64_t(1) << (stop - block)) - 1;
+        for (; feeds; feeds &= feeds - 1) {
+            const char* const nl = block + __builtin_ctzll(feeds);
+            const char* const lineEnd = nl - (nl > lineStart && nl[-1] == '\r');
+            // From src (in this block) to the line's end: less than 64 bytes.
+            Appender::copy64(w, src);
+            w += lineEnd - src;
+            Appender::copy16(w, endBytes);
+            w += endSize;
+            Appender::copy16(w, lineEnd);
+            w += nl + 1 - lineEnd;
+            Appender::copy16(w, headBytes);
+            w += headSize;
+            src = lineStart = nl + 1;
+            ++i;
+        }
+        if (block + 64 < stop) {
+            Appender::copy64(w, src);
+            w += block + 64 - src;
+            src = block + 64;
+        }
+    }
+    // The line stopped at goes on in the caller's loop: its head and what went out of it come back.
+    w -= headSize + static_cast<std::size_t>(src - lineStart);
+    index = i;
+    return lineStart;
+}
+#endif
+
 // The addition without progress steps and without present strings to leave
 // out, over the lines from p that have a break, up to line index lastVisit,
 // for strings of up to 30 bytes: every line gets both sides (an empty one is
@@ -408,6 +710,13 @@ EmptyLineWalk deleteEmptyLines(const char* q, const char* qe, long i, long end, 
     const char* limit = to.limit();
     long i = index;
     bool any = false;
+#if defined(__SSE2__)
+    if (!skipEmpty && headSize < 16 && lfSize <= 16) {
+        const char* const from = p;
+        p = addToBlocks(p, e, i, lastVisit, head, endLf, w, limit, to);
+        any = p != from;
+    }
+#endif
     // The line that ends at nl, its break included; inlined at both calls, so
     // that what it changes can stay in registers.
     const auto addTo = [&](const char* nl) __attribute__((always_inline))
