@@ -246,33 +246,48 @@ std::size_t byteLengthOf(View text, std::optional<Unencodable>* first, Read read
     return total;
 }
 
+// Decodes [p, limit) into o, reading up to end for a pair that starts before limit.
+void decodeChunk(const Byte*& p, const Byte* limit, const Byte* end, char*& o)
+{
+    while (p < limit) {
+        if (*p < 0x80) {
+            copyAscii(p, limit, o);
+            continue;
+        }
+        if (isLeadByte(*p) && end - p >= 2) {
+            const PairUtf8& utf8 = kPairUtf8.entry[leadIndex(*p)][p[1]];
+            if (utf8.bytes[3] != 0) {
+                // The count lands past the character's bytes, where the next one overwrites it.
+                std::memcpy(o, utf8.bytes, 4);
+                o += utf8.bytes[3];
+                p += 2;
+                continue;
+            }
+        }
+        unsigned length;
+        o = putUtf8(decodeAt(p, end, length), o);
+        p += length;
+    }
+}
+
 }  // namespace
 
 void appendUtf8(std::string_view bytes, std::string& out)
 {
     const auto* p = reinterpret_cast<const Byte*>(bytes.data());
-    convertChunked(p, p + bytes.size(), out, 4, 150, [](const Byte*& p, const Byte* limit, const Byte* end, char*& o) {
-        while (p < limit) {
-            if (*p < 0x80) {
-                copyAscii(p, limit, o);
-                continue;
-            }
-            if (isLeadByte(*p) && end - p >= 2) {
-                const PairUtf8& utf8 = kPairUtf8.entry[leadIndex(*p)][p[1]];
-                if (utf8.bytes[3] != 0) {
-                    // The count lands past the character's bytes, where the next one overwrites it.
-                    std::memcpy(o, utf8.bytes, 4);
-                    o += utf8.bytes[3];
-                    p += 2;
-                    continue;
-                }
-            }
-            unsigned length;
-            o = putUtf8(decodeAt(p, end, length), o);
-            p += length;
-        }
-        return true;
-    });
+    convertChunked(p, p + bytes.size(), out, kMostUtf8PerByte, 150,
+                   [](const Byte*& p, const Byte* limit, const Byte* end, char*& o) {
+                       decodeChunk(p, limit, end, o);
+                       return true;
+                   });
+}
+
+char* decodeInto(std::string_view bytes, char* out)
+{
+    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    decodeChunk(p, end, end, out);
+    return out;
 }
 
 std::string toUtf8(std::string_view bytes)
@@ -338,6 +353,35 @@ std::size_t utf8Length(std::string_view bytes)
     return total;
 }
 
+namespace {
+
+// Encodes [p, limit) of utf8 into o, reading up to end for a sequence that
+// starts before limit; false, with the failure, at a character code page 932
+// cannot hold.
+bool encodeChunk(std::string_view utf8, const Byte*& p, const Byte* limit, const Byte* end, char*& o,
+                 std::optional<Unencodable>& failure)
+{
+    while (p < limit) {
+        if (*p < 0x80) {
+            copyAscii(p, limit, o);
+            continue;
+        }
+        unsigned length;
+        const char32_t c = readUtf8(p, end, length);
+        const unsigned code = encodeCodePoint(c);
+        if (code == 0) {
+            const auto index = static_cast<std::size_t>(p - reinterpret_cast<const Byte*>(utf8.data()));
+            failure = Unencodable{index, charactersBefore(utf8, index), c};
+            return false;
+        }
+        o = putCode(code, o);
+        p += length;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Unencodable> fromUtf8(std::string_view utf8, std::string& out)
 {
     out.clear();
@@ -345,25 +389,18 @@ std::optional<Unencodable> fromUtf8(std::string_view utf8, std::string& out)
     const auto* const begin = reinterpret_cast<const Byte*>(utf8.data());
     convertChunked(begin, begin + utf8.size(), out, 1, 100,
                    [&](const Byte*& p, const Byte* limit, const Byte* end, char*& o) {
-                       while (p < limit) {
-                           if (*p < 0x80) {
-                               copyAscii(p, limit, o);
-                               continue;
-                           }
-                           unsigned length;
-                           const char32_t c = readUtf8(p, end, length);
-                           const unsigned code = encodeCodePoint(c);
-                           if (code == 0) {
-                               const auto index = static_cast<std::size_t>(p - begin);
-                               failure = Unencodable{index, charactersBefore(utf8, index), c};
-                               return false;
-                           }
-                           o = putCode(code, o);
-                           p += length;
-                       }
-                       return true;
+                       return encodeChunk(utf8, p, limit, end, o, failure);
                    });
     return failure;
+}
+
+char* encodeInto(std::string_view utf8, char* out, std::optional<Unencodable>& failure)
+{
+    failure.reset();
+    const auto* p = reinterpret_cast<const Byte*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    encodeChunk(utf8, p, end, end, out, failure);
+    return out;
 }
 
 std::optional<Unencodable> fromUtf16(std::u16string_view utf16, std::string& out)

@@ -61,6 +61,8 @@ void expectRoundTrip(std::string_view bytes)
     ASSERT_EQ(fromUtf16(toUtf16(bytes), back), std::nullopt);
     ASSERT_EQ(back, bytes);
     ASSERT_EQ(utf8Length(bytes), utf8.size());
+    std::vector<char> into(kMostUtf8PerByte * bytes.size());
+    ASSERT_EQ(std::string_view(into.data(), std::size_t(decodeInto(bytes, into.data()) - into.data())), utf8);
     ASSERT_EQ(byteLength(utf8), bytes.size());
     ASSERT_TRUE(isDecodedForm(utf8));
     ASSERT_EQ(countDecoded(utf8).length, std::int64_t(bytes.size()));

@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,19 @@ public:
     void setBytes(std::string_view bytes, const DocumentFormat& format);
     // The whole text as the file's bytes in the format (text/document_format.h)
     // into out. Code page 932 stops at a character it cannot hold, which is
-    // returned, its index being an editor position (out is then no text).
+    // returned, its index being an editor position (out then holds the bytes
+    // before it).
     std::optional<cp932::Unencodable> encodeText(std::string& out) const;
+    // The same handed to `write` a piece at a time (each valid during the
+    // call), so that no second copy of the whole text is made: write returns
+    // 0 or an error number, which ends the encoding and is returned.
+    struct Encoded {
+        std::optional<cp932::Unencodable> unencodable;
+        int error = 0;
+    };
+    Encoded encodeText(const std::function<int(std::string_view piece)>& write) const;
+    // The bytes encodeText gives: the tally's, and the byte-order mark.
+    std::int64_t encodedLength();
 
     // Line (from 0) and column (characters from the line's start, from 0) of an editor position.
     struct LineColumn {
