@@ -366,6 +366,25 @@ bool encodeChunk(std::string_view utf8, const Byte*& p, const Byte* limit, const
             copyAscii(p, limit, o);
             continue;
         }
+        // Most of a Japanese text is three-byte sequences (kana, kanji,
+        // full-width forms): a well-formed one goes straight to the table;
+        // anything else, or a character with no bytes, takes the full reading.
+        if ((*p & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const unsigned c = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+            if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+                if (const unsigned code = encodeCodePoint(c); code != 0) {
+                    // Two bytes stored either way (a single one, half-width
+                    // katakana, first), the second overwritten next if unused:
+                    // three bytes read leave room for them.
+                    const bool pair = code >= 0x100;
+                    o[0] = static_cast<char>(pair ? code >> 8 : code);
+                    o[1] = static_cast<char>(code & 0xFF);
+                    o += 1 + pair;
+                    p += 3;
+                    continue;
+                }
+            }
+        }
         unsigned length;
         const char32_t c = readUtf8(p, end, length);
         const unsigned code = encodeCodePoint(c);

@@ -448,6 +448,47 @@ TEST(Cp932Encode, ReportsLoneSurrogates)
     }
 }
 
+// Every three-byte lead with every two following bytes, between ASCII: a
+// well-formed sequence encodes as its code point does through UTF-16, and a
+// malformed one (overlong, a surrogate, a byte that continues nothing) is
+// refused where UTF-8 reading says.
+TEST(Cp932Encode, EveryThreeByteSequenceAsItsCodePoint)
+{
+    for (unsigned lead = 0xE0; lead <= 0xEF; ++lead)
+        for (unsigned second = 0x00; second <= 0xFF; second += (second >= 0x70 && second < 0xC0) ? 1 : 0x10)
+            for (unsigned third = 0x70; third <= 0xC0; ++third) {
+                const std::string seq{char(lead), char(second), char(third)};
+                const std::string utf8 = "a" + seq + "b";
+                SCOPED_TRACE(hex(seq));
+                std::string got;
+                const auto failure = fromUtf8(utf8, got);
+                std::vector<char> into(utf8.size());
+                std::optional<Unencodable> intoFailure;
+                const std::string_view gotInto(into.data(),
+                                               std::size_t(encodeInto(utf8, into.data(), intoFailure) - into.data()));
+                const utf8::Sequence s = utf8::sequenceAt(utf8, 1);
+                std::string want;
+                std::optional<Unencodable> wantFailure;
+                if (s.form == utf8::Form::Valid && s.length == 3) {
+                    const char32_t c = (lead & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F);
+                    wantFailure = fromUtf16(std::u16string(u"a") + char16_t(c) + u"b", want);
+                } else {
+                    wantFailure = Unencodable{1, 1, U'\uFFFD'};
+                }
+                ASSERT_EQ(failure.has_value(), wantFailure.has_value());
+                ASSERT_EQ(intoFailure.has_value(), wantFailure.has_value());
+                if (failure) {
+                    EXPECT_EQ(failure->index, 1u);
+                    EXPECT_EQ(intoFailure->index, 1u);
+                    EXPECT_EQ(failure->codePoint, wantFailure->codePoint);
+                    EXPECT_EQ(gotInto, "a");
+                } else {
+                    EXPECT_EQ(got, want);
+                    EXPECT_EQ(gotInto, want);
+                }
+            }
+}
+
 // A failure past the first chunk still reports its place and keeps what came before.
 TEST(Cp932Encode, ReportsUnencodableFarIn)
 {
