@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include <cerrno>
+#include <malloc.h>
 #include <filesystem>
 #include <utility>
 
@@ -205,6 +206,9 @@ bool TMainForm::WriteDocument(const std::string& native)
         return encoded.unencodable ? EILSEQ : encoded.error;
     };
     const files::WriteResult written = files::writeWhole(native, std::uint64_t(MainEdit->encodedLength()), produce);
+    // The pieces' buffers are freed; the heap keeps what is freed
+    // (Application.cpp), so it is handed back while the window goes idle.
+    ::malloc_trim(0);
     if (!written) {
         if (readOnlyMode)
             files::setPermissions(native, *readOnlyMode);
