@@ -346,7 +346,8 @@ void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncodi
                               u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
         return;
     }
-    MainEdit->setBytes(text, format);
+    // A UTF-8 document found so by its bytes is valid UTF-8 throughout.
+    MainEdit->setBytes(text, format, !encoding && format.encoding == TextEncoding::Utf8);
     noteLongLines(longest);
     showDocumentPath(native);
     rememberDocumentFile(status, files::checksumOf(*bytes));

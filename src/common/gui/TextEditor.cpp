@@ -285,16 +285,18 @@ void TextEditor::recount()
     tally_ = tally;
 }
 
-void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format)
+void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8)
 {
     format_ = format;
     setEolMode(eolModeOf(format));
     // Counted from here on in the format: the text going first leaves nothing to count.
     tally_ = TextTally(TextTally::measureOf(format));
-    setBytes(bytes);
+    fillWith(bytes, validUtf8);
 }
 
-void TextEditor::setBytes(std::string_view bytes)
+void TextEditor::setBytes(std::string_view bytes) { fillWith(bytes, false); }
+
+void TextEditor::fillWith(std::string_view bytes, bool validUtf8)
 {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
@@ -306,8 +308,9 @@ void TextEditor::setBytes(std::string_view bytes)
     const TextEncoding encoding = format_.encoding;
     // A UTF-8 document without bytes that form no character is its own text
     // in the editor: it goes in as it is, without a copy.
-    const std::size_t length =
-        encoding == TextEncoding::Cp932 ? decodedLengthEstimate(bytes) : utf8doc::editorLength(bytes);
+    const std::size_t length = encoding == TextEncoding::Cp932 ? decodedLengthEstimate(bytes)
+                               : validUtf8                     ? utf8doc::editorLengthOfValid(bytes)
+                                                               : utf8doc::editorLength(bytes);
     const bool asItIs = encoding == TextEncoding::Utf8 && length == bytes.size();
     // A little room beyond the text lets a run that adds to its lines grow it
     // in place: growing later copies the whole buffer into a new one.

@@ -36,8 +36,10 @@ public:
     // Replaces the whole text with the text bytes of a document in the
     // format (after its byte-order mark); leaves nothing to undo. Without a
     // format the current one stays. The modified flag is left to the caller.
+    // validUtf8: a UTF-8 document's bytes are known to be valid UTF-8
+    // throughout (its format was detected from them), which spares a pass.
     void setBytes(std::string_view bytes);
-    void setBytes(std::string_view bytes, const DocumentFormat& format);
+    void setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8 = false);
     // The whole text as the file's bytes in the format (text/document_format.h)
     // into out. Code page 932 stops at a character it cannot hold, which is
     // returned, its index being an editor position (out then holds the bytes
@@ -187,6 +189,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    // The whole text replaced by a document's text bytes in the format.
+    void fillWith(std::string_view bytes, bool validUtf8);
     // What every change of the text does to the tally, the modified flag and
     // the signals: QScintilla's SCN_MODIFIED, told before the change (see the
     // constructor), with its int position and length.
