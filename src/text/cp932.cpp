@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -35,15 +36,26 @@ inline std::uint64_t load64(const void* p)
 }
 
 // Copies the ASCII run at p (one code unit per byte, in either direction).
+// Bytes go out eight at a time, even where the run ends inside them: the
+// output has room for them there (a byte never makes fewer units than one
+// in either direction), and what follows the run overwrites the rest.
 template <class Unit>
 inline void copyAscii(const Byte*& p, const Byte* limit, Unit*& out)
 {
     if constexpr (sizeof(Unit) == 1) {
         while (limit - p >= 8) {
-            std::uint64_t w = load64(p);
-            if (w & kHighBits)
-                break;
+            const std::uint64_t w = load64(p);
             std::memcpy(out, &w, 8);
+            if (const std::uint64_t high = w & kHighBits) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    // A short run between characters, as Japanese text has them.
+                    const auto run = static_cast<unsigned>(std::countr_zero(high)) / 8;
+                    p += run;
+                    out += run;
+                    return;
+                }
+                break;
+            }
             p += 8;
             out += 8;
         }

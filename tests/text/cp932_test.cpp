@@ -489,6 +489,35 @@ TEST(Cp932Encode, EveryThreeByteSequenceAsItsCodePoint)
             }
 }
 
+// ASCII is copied eight bytes at a time, a short run ending inside them:
+// every run length before and after a character, both ways, into buffers of
+// the least size each direction asks for.
+TEST(Cp932Ascii, RunsOfEveryLengthAroundACharacter)
+{
+    const struct {
+        const char* utf8;
+        const char* bytes;
+    } characters[] = {{"\xE3\x81\x82", "\x82\xA0"}, {"\xEF\xBD\xB1", "\xB1"}, {"\xC2\xA7", "\x81\x98"}};
+    const std::string ascii = "abcdefghijklmnopqrstuvwxyz";
+    for (const auto& c : characters)
+        for (std::size_t before = 0; before <= 17; ++before)
+            for (std::size_t after = 0; after <= 17; ++after) {
+                const std::string utf8 = ascii.substr(0, before) + c.utf8 + ascii.substr(0, after);
+                const std::string bytes = ascii.substr(0, before) + c.bytes + ascii.substr(0, after);
+                SCOPED_TRACE(hex(utf8));
+                std::vector<char> encoded(utf8.size());
+                std::optional<Unencodable> failure;
+                EXPECT_EQ(std::string_view(encoded.data(),
+                                           std::size_t(encodeInto(utf8, encoded.data(), failure) - encoded.data())),
+                          bytes);
+                EXPECT_FALSE(failure.has_value());
+                std::vector<char> decoded(kMostUtf8PerByte * bytes.size());
+                EXPECT_EQ(
+                    std::string_view(decoded.data(), std::size_t(decodeInto(bytes, decoded.data()) - decoded.data())),
+                    utf8);
+            }
+}
+
 // A failure past the first chunk still reports its place and keeps what came before.
 TEST(Cp932Encode, ReportsUnencodableFarIn)
 {
