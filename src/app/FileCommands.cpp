@@ -6,10 +6,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 
+#include <cerrno>
+#include <malloc.h>
 #include <filesystem>
 #include <utility>
 
 #include "app/MainUnit.h"
+#include "common/core/checksum.h"
 #include "common/core/file_access.h"
 #include "common/core/file_errors.h"
 #include "common/core/file_journal.h"
@@ -162,8 +165,7 @@ bool TMainForm::WriteDocument(const std::string& native)
 {
     // A character the file cannot hold would be lost or garbled: nothing is
     // written (only code page 932 refuses any).
-    std::string bytes;
-    if (const auto bad = MainEdit->encodeText(bytes)) {
+    if (const auto bad = MainEdit->unencodableIn(0, MainEdit->utf8Length())) {
         ui_.messageBox(this,
                        {characterAt(*bad) + u"シフトJISのファイルに書き込めません。\n\n"
                                             u"この文字を削除するか別の文字に置き換えてから、もう一度保存して下さい。"_s,
@@ -193,7 +195,21 @@ bool TMainForm::WriteDocument(const std::string& native)
         readOnlyMode = *mode;
     }
     // A failed write leaves the old file whole, and read-only again if it was.
-    if (const auto written = files::writeWhole(native, bytes); !written) {
+    // The text goes out a piece at a time: a save holds no copy of it.
+    files::Checksum checksum;
+    const auto produce = [this, &checksum](const files::PieceSink& write) {
+        const TextEditor::Encoded encoded = MainEdit->encodeText([&](std::string_view piece) {
+            checksum.add(piece);
+            return write(piece);
+        });
+        // Looked for above; met here, it leaves the old file as it was.
+        return encoded.unencodable ? EILSEQ : encoded.error;
+    };
+    const files::WriteResult written = files::writeWhole(native, std::uint64_t(MainEdit->encodedLength()), produce);
+    // The pieces' buffers are freed; the heap keeps what is freed
+    // (Application.cpp), so it is handed back while the window goes idle.
+    ::malloc_trim(0);
+    if (!written) {
         if (readOnlyMode)
             files::setPermissions(native, *readOnlyMode);
         // Where the old bytes could not be put back, the user must learn where they are.
@@ -219,7 +235,7 @@ bool TMainForm::WriteDocument(const std::string& native)
         files::setPermissions(native, *readOnlyMode);
     showDocumentPath(native);
     if (struct stat st{}; ::stat(native.c_str(), &st) == 0)
-        rememberDocumentFile(st, bytes);
+        rememberDocumentFile(st, checksum.value());
     setModified(false);
     return true;
 }
@@ -247,9 +263,9 @@ bool TMainForm::mayOverwriteOutsideChange(const std::string& native)
                 u"変更されたファイル"_s, BoxIcon::Warning, BoxButtons::YesNo, Answer::No}) == Answer::Yes;
 }
 
-void TMainForm::rememberDocumentFile(const struct stat& status, std::string_view bytes)
+void TMainForm::rememberDocumentFile(const struct stat& status, std::uint64_t checksum)
 {
-    documentIdentity_ = files::identityOf(status, bytes);
+    documentIdentity_ = files::identityOf(status, checksum);
     showTextNotice(u"outside change"_s, QString());
 }
 
@@ -330,10 +346,11 @@ void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncodi
                               u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
         return;
     }
-    MainEdit->setBytes(text, format);
+    // A UTF-8 document found so by its bytes is valid UTF-8 throughout.
+    MainEdit->setBytes(text, format, !encoding && format.encoding == TextEncoding::Utf8);
     noteLongLines(longest);
     showDocumentPath(native);
-    rememberDocumentFile(status, *bytes);
+    rememberDocumentFile(status, files::checksumOf(*bytes));
     noteTextEncoding(*bytes, format);
     documentFormatChanged();
     UpdateStatusBar();

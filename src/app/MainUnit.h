@@ -228,7 +228,7 @@ private:
     // The document's file as last read or written, to see a change another
     // program makes to it; none without a file.
     std::optional<files::FileIdentity> documentIdentity_;
-    void rememberDocumentFile(const struct stat& status, std::string_view bytes);
+    void rememberDocumentFile(const struct stat& status, std::uint64_t checksum);
     // A file whose last write was cut short gets its old bytes back before it
     // is read, with a word on it; false when it cannot be read now.
     bool recoverBeforeLoading(const std::string& native);

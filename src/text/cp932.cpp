@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -35,15 +36,26 @@ inline std::uint64_t load64(const void* p)
 }
 
 // Copies the ASCII run at p (one code unit per byte, in either direction).
+// Bytes go out eight at a time, even where the run ends inside them: the
+// output has room for them there (a byte never makes fewer units than one
+// in either direction), and what follows the run overwrites the rest.
 template <class Unit>
 inline void copyAscii(const Byte*& p, const Byte* limit, Unit*& out)
 {
     if constexpr (sizeof(Unit) == 1) {
         while (limit - p >= 8) {
-            std::uint64_t w = load64(p);
-            if (w & kHighBits)
-                break;
+            const std::uint64_t w = load64(p);
             std::memcpy(out, &w, 8);
+            if (const std::uint64_t high = w & kHighBits) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    // A short run between characters, as Japanese text has them.
+                    const auto run = static_cast<unsigned>(std::countr_zero(high)) / 8;
+                    p += run;
+                    out += run;
+                    return;
+                }
+                break;
+            }
             p += 8;
             out += 8;
         }
@@ -246,33 +258,48 @@ std::size_t byteLengthOf(View text, std::optional<Unencodable>* first, Read read
     return total;
 }
 
+// Decodes [p, limit) into o, reading up to end for a pair that starts before limit.
+void decodeChunk(const Byte*& p, const Byte* limit, const Byte* end, char*& o)
+{
+    while (p < limit) {
+        if (*p < 0x80) {
+            copyAscii(p, limit, o);
+            continue;
+        }
+        if (isLeadByte(*p) && end - p >= 2) {
+            const PairUtf8& utf8 = kPairUtf8.entry[leadIndex(*p)][p[1]];
+            if (utf8.bytes[3] != 0) {
+                // The count lands past the character's bytes, where the next one overwrites it.
+                std::memcpy(o, utf8.bytes, 4);
+                o += utf8.bytes[3];
+                p += 2;
+                continue;
+            }
+        }
+        unsigned length;
+        o = putUtf8(decodeAt(p, end, length), o);
+        p += length;
+    }
+}
+
 }  // namespace
 
 void appendUtf8(std::string_view bytes, std::string& out)
 {
     const auto* p = reinterpret_cast<const Byte*>(bytes.data());
-    convertChunked(p, p + bytes.size(), out, 4, 150, [](const Byte*& p, const Byte* limit, const Byte* end, char*& o) {
-        while (p < limit) {
-            if (*p < 0x80) {
-                copyAscii(p, limit, o);
-                continue;
-            }
-            if (isLeadByte(*p) && end - p >= 2) {
-                const PairUtf8& utf8 = kPairUtf8.entry[leadIndex(*p)][p[1]];
-                if (utf8.bytes[3] != 0) {
-                    // The count lands past the character's bytes, where the next one overwrites it.
-                    std::memcpy(o, utf8.bytes, 4);
-                    o += utf8.bytes[3];
-                    p += 2;
-                    continue;
-                }
-            }
-            unsigned length;
-            o = putUtf8(decodeAt(p, end, length), o);
-            p += length;
-        }
-        return true;
-    });
+    convertChunked(p, p + bytes.size(), out, kMostUtf8PerByte, 150,
+                   [](const Byte*& p, const Byte* limit, const Byte* end, char*& o) {
+                       decodeChunk(p, limit, end, o);
+                       return true;
+                   });
+}
+
+char* decodeInto(std::string_view bytes, char* out)
+{
+    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    decodeChunk(p, end, end, out);
+    return out;
 }
 
 std::string toUtf8(std::string_view bytes)
@@ -338,6 +365,54 @@ std::size_t utf8Length(std::string_view bytes)
     return total;
 }
 
+namespace {
+
+// Encodes [p, limit) of utf8 into o, reading up to end for a sequence that
+// starts before limit; false, with the failure, at a character code page 932
+// cannot hold.
+bool encodeChunk(std::string_view utf8, const Byte*& p, const Byte* limit, const Byte* end, char*& o,
+                 std::optional<Unencodable>& failure)
+{
+    while (p < limit) {
+        if (*p < 0x80) {
+            copyAscii(p, limit, o);
+            continue;
+        }
+        // Most of a Japanese text is three-byte sequences (kana, kanji,
+        // full-width forms): a well-formed one goes straight to the table;
+        // anything else, or a character with no bytes, takes the full reading.
+        if ((*p & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const unsigned c = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+            if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+                if (const unsigned code = encodeCodePoint(c); code != 0) {
+                    // Two bytes stored either way (a single one, half-width
+                    // katakana, first), the second overwritten next if unused:
+                    // three bytes read leave room for them.
+                    const bool pair = code >= 0x100;
+                    o[0] = static_cast<char>(pair ? code >> 8 : code);
+                    o[1] = static_cast<char>(code & 0xFF);
+                    o += 1 + pair;
+                    p += 3;
+                    continue;
+                }
+            }
+        }
+        unsigned length;
+        const char32_t c = readUtf8(p, end, length);
+        const unsigned code = encodeCodePoint(c);
+        if (code == 0) {
+            const auto index = static_cast<std::size_t>(p - reinterpret_cast<const Byte*>(utf8.data()));
+            failure = Unencodable{index, charactersBefore(utf8, index), c};
+            return false;
+        }
+        o = putCode(code, o);
+        p += length;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Unencodable> fromUtf8(std::string_view utf8, std::string& out)
 {
     out.clear();
@@ -345,25 +420,18 @@ std::optional<Unencodable> fromUtf8(std::string_view utf8, std::string& out)
     const auto* const begin = reinterpret_cast<const Byte*>(utf8.data());
     convertChunked(begin, begin + utf8.size(), out, 1, 100,
                    [&](const Byte*& p, const Byte* limit, const Byte* end, char*& o) {
-                       while (p < limit) {
-                           if (*p < 0x80) {
-                               copyAscii(p, limit, o);
-                               continue;
-                           }
-                           unsigned length;
-                           const char32_t c = readUtf8(p, end, length);
-                           const unsigned code = encodeCodePoint(c);
-                           if (code == 0) {
-                               const auto index = static_cast<std::size_t>(p - begin);
-                               failure = Unencodable{index, charactersBefore(utf8, index), c};
-                               return false;
-                           }
-                           o = putCode(code, o);
-                           p += length;
-                       }
-                       return true;
+                       return encodeChunk(utf8, p, limit, end, o, failure);
                    });
     return failure;
+}
+
+char* encodeInto(std::string_view utf8, char* out, std::optional<Unencodable>& failure)
+{
+    failure.reset();
+    const auto* p = reinterpret_cast<const Byte*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    encodeChunk(utf8, p, end, end, out, failure);
+    return out;
 }
 
 std::optional<Unencodable> fromUtf16(std::u16string_view utf16, std::string& out)

@@ -53,6 +53,12 @@ std::string toUtf8(std::string_view bytes);
 std::u16string toUtf16(std::string_view bytes);
 // Appends to out (no clearing), for callers that build one buffer from pieces.
 void appendUtf8(std::string_view bytes, std::string& out);
+// The most UTF-8 decoding makes of one byte: a byte that forms no character.
+inline constexpr std::size_t kMostUtf8PerByte = 4;
+// Decodes into memory the caller holds, kMostUtf8PerByte for each byte (some
+// of it written past what is decoded); returns the end of what is decoded.
+// A buffer used again and again need not be cleared for each piece.
+char* decodeInto(std::string_view bytes, char* out);
 // The length toUtf8(bytes) would have, without building it: maps a byte offset of
 // a line to the editor's UTF-8 position (decode the bytes before the offset).
 std::size_t utf8Length(std::string_view bytes);
@@ -63,6 +69,10 @@ std::size_t utf8Length(std::string_view bytes);
 // byte that is no half-width katakana, a pair that Windows writes otherwise.
 std::optional<Unencodable> fromUtf8(std::string_view utf8, std::string& out);
 std::optional<Unencodable> fromUtf16(std::u16string_view utf16, std::string& out);
+// The same into memory the caller holds, at least as many bytes as utf8 has
+// (a character never takes more bytes in code page 932 than in UTF-8); returns
+// the end of what is encoded, which ends before a failure.
+char* encodeInto(std::string_view utf8, char* out, std::optional<Unencodable>& failure);
 
 // The byte length the text would have in code page 932, without building it;
 // a character it cannot hold counts as one byte and is reported in *first.

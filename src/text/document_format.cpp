@@ -51,6 +51,48 @@ std::optional<cp932::Unencodable> encodeDocument(std::string_view utf8, const Do
     return std::nullopt;
 }
 
+DocumentEncoder::DocumentEncoder(const DocumentFormat& format, bool breaksAsFormat)
+    : format_(format), mend_(!breaksAsFormat)
+{
+}
+
+std::string_view DocumentEncoder::mark() const
+{
+    return format_.byteOrderMark ? kUtf8ByteOrderMark : std::string_view();
+}
+
+std::string_view DocumentEncoder::next(std::string_view utf8, std::optional<cp932::Unencodable>& unencodable)
+{
+    unencodable.reset();
+    std::string_view bytes;
+    if (format_.encoding == TextEncoding::Cp932) {
+        if (capacity_ < utf8.size()) {
+            buffer_.reset(new char[utf8.size()]);
+            capacity_ = utf8.size();
+        }
+        bytes = {buffer_.get(), std::size_t(cp932::encodeInto(utf8, buffer_.get(), unencodable) - buffer_.get())};
+    } else if (utf8doc::mayHoldReserved(utf8)) {
+        bytes_.clear();
+        utf8doc::appendBytes(utf8, bytes_);
+        bytes = bytes_;
+    } else {
+        // Without a reserved code point the editor's UTF-8 is the document's bytes.
+        bytes = utf8;
+    }
+    if (!mend_)
+        return bytes;
+    const bool lf = format_.breaks == LineBreak::Lf;
+    if (bytes.find(lf ? '\r' : '\n') == std::string_view::npos && (lf || bytes.find('\r') == std::string_view::npos))
+        return bytes;
+    if (bytes.data() != bytes_.data())
+        bytes_.assign(bytes);
+    if (lf)
+        useLfBreaks(bytes_);
+    else
+        useCrLfBreaks(bytes_);
+    return bytes_;
+}
+
 void appendDocumentText(std::string_view textBytes, TextEncoding encoding, std::string& out)
 {
     if (encoding == TextEncoding::Cp932)

@@ -3,6 +3,7 @@
 // in the format it shows, and saved in it unless the person picks another.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,29 @@ std::string_view textBytesOf(std::string_view fileBytes, const DocumentFormat& f
 // format's. Code page 932 stops at a character it cannot hold and reports
 // it, its index an offset into utf8; out then holds nothing useful.
 std::optional<cp932::Unencodable> encodeDocument(std::string_view utf8, const DocumentFormat& format, std::string& out);
+
+// The editor's UTF-8 as the file's bytes in a format, piece by piece, so
+// that a save holds no second whole copy of the text: the byte-order mark
+// first (mark()), then each piece's bytes (next()), its breaks made the
+// format's. A piece must not end with the CR of a CR LF. Where the caller
+// knows the text holds no break but the format's (a CR LF pair each, or LF
+// alone), no piece is looked at for breaks.
+class DocumentEncoder {
+public:
+    explicit DocumentEncoder(const DocumentFormat& format, bool breaksAsFormat = false);
+    std::string_view mark() const;
+    // The piece's bytes, valid until the next call. Code page 932 stops at a
+    // character it cannot hold, reported with its index into the piece; the
+    // bytes before it are returned.
+    std::string_view next(std::string_view utf8, std::optional<cp932::Unencodable>& unencodable);
+
+private:
+    DocumentFormat format_;
+    bool mend_;
+    std::unique_ptr<char[]> buffer_;  // never cleared: only what encoding writes of it is touched
+    std::size_t capacity_ = 0;
+    std::string bytes_;  // a piece whose breaks or reserved code points need another form
+};
 
 // The editor's UTF-8 as text bytes in an encoding, its breaks as they stand
 // (what appendDocumentText reads back); code page 932 stops as encodeDocument does.

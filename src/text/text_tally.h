@@ -72,6 +72,11 @@ public:
     std::int64_t bytes() const { return content_ + measure_.breakBytes * breaks(); }
     // A final line break starts no further line; an empty text has none.
     std::int64_t lines() const { return breaks() + (openLastLine_ ? 1 : 0); }
+    // Every line break is of that kind already: each CR followed by LF, or no CR at all.
+    bool breaksAre(LineBreak kind) const
+    {
+        return kind == LineBreak::Lf ? returns_ == 0 : returns_ == pairs_ && feeds_ == pairs_;
+    }
 
 private:
     std::int64_t breaks() const { return returns_ + feeds_ - pairs_; }

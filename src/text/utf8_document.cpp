@@ -80,6 +80,21 @@ std::size_t editorLength(std::string_view bytes)
     return bytes.size() + 3 * alone;
 }
 
+std::size_t editorLengthOfValid(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    std::size_t reserved = 0;
+    while (const void* found = std::memchr(p, 0xF4, std::size_t(end - p))) {
+        const auto* f = static_cast<const Byte*>(found);
+        const bool alone = isReservedAt(f, end);
+        reserved += alone ? 1 : 0;
+        p = f + (alone ? 4 : 1);
+    }
+    // Each of its four bytes takes the four bytes of its own code point.
+    return bytes.size() + 12 * reserved;
+}
+
 namespace {
 
 // Walks the editor's UTF-8 (valid throughout) for its reserved code points.

@@ -19,6 +19,10 @@ namespace hemlet::utf8doc {
 void appendEditorText(std::string_view bytes, std::string& out);
 // The length appendEditorText would append, without building it.
 std::size_t editorLength(std::string_view bytes);
+// The same for bytes known to be valid UTF-8 throughout (as detecting the
+// format finds them): only a reserved code point's bytes stand alone there,
+// so they are all it looks for.
+std::size_t editorLengthOfValid(std::string_view bytes);
 
 // Appends the document's bytes for the editor's UTF-8: a copy, but for the
 // reserved code points, each of which becomes its byte.

@@ -61,6 +61,8 @@ void expectRoundTrip(std::string_view bytes)
     ASSERT_EQ(fromUtf16(toUtf16(bytes), back), std::nullopt);
     ASSERT_EQ(back, bytes);
     ASSERT_EQ(utf8Length(bytes), utf8.size());
+    std::vector<char> into(kMostUtf8PerByte * bytes.size());
+    ASSERT_EQ(std::string_view(into.data(), std::size_t(decodeInto(bytes, into.data()) - into.data())), utf8);
     ASSERT_EQ(byteLength(utf8), bytes.size());
     ASSERT_TRUE(isDecodedForm(utf8));
     ASSERT_EQ(countDecoded(utf8).length, std::int64_t(bytes.size()));
@@ -444,6 +446,76 @@ TEST(Cp932Encode, ReportsLoneSurrogates)
         EXPECT_EQ(failure->character, c.character);
         EXPECT_EQ(failure->codePoint, U'\uFFFD');
     }
+}
+
+// Every three-byte lead with every two following bytes, between ASCII: a
+// well-formed sequence encodes as its code point does through UTF-16, and a
+// malformed one (overlong, a surrogate, a byte that continues nothing) is
+// refused where UTF-8 reading says.
+TEST(Cp932Encode, EveryThreeByteSequenceAsItsCodePoint)
+{
+    for (unsigned lead = 0xE0; lead <= 0xEF; ++lead)
+        for (unsigned second = 0x00; second <= 0xFF; second += (second >= 0x70 && second < 0xC0) ? 1 : 0x10)
+            for (unsigned third = 0x70; third <= 0xC0; ++third) {
+                const std::string seq{char(lead), char(second), char(third)};
+                const std::string utf8 = "a" + seq + "b";
+                SCOPED_TRACE(hex(seq));
+                std::string got;
+                const auto failure = fromUtf8(utf8, got);
+                std::vector<char> into(utf8.size());
+                std::optional<Unencodable> intoFailure;
+                const std::string_view gotInto(into.data(),
+                                               std::size_t(encodeInto(utf8, into.data(), intoFailure) - into.data()));
+                const utf8::Sequence s = utf8::sequenceAt(utf8, 1);
+                std::string want;
+                std::optional<Unencodable> wantFailure;
+                if (s.form == utf8::Form::Valid && s.length == 3) {
+                    const char32_t c = (lead & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F);
+                    wantFailure = fromUtf16(std::u16string(u"a") + char16_t(c) + u"b", want);
+                } else {
+                    wantFailure = Unencodable{1, 1, U'\uFFFD'};
+                }
+                ASSERT_EQ(failure.has_value(), wantFailure.has_value());
+                ASSERT_EQ(intoFailure.has_value(), wantFailure.has_value());
+                if (failure) {
+                    EXPECT_EQ(failure->index, 1u);
+                    EXPECT_EQ(intoFailure->index, 1u);
+                    EXPECT_EQ(failure->codePoint, wantFailure->codePoint);
+                    EXPECT_EQ(gotInto, "a");
+                } else {
+                    EXPECT_EQ(got, want);
+                    EXPECT_EQ(gotInto, want);
+                }
+            }
+}
+
+// ASCII is copied eight bytes at a time, a short run ending inside them:
+// every run length before and after a character, both ways, into buffers of
+// the least size each direction asks for.
+TEST(Cp932Ascii, RunsOfEveryLengthAroundACharacter)
+{
+    const struct {
+        const char* utf8;
+        const char* bytes;
+    } characters[] = {{"\xE3\x81\x82", "\x82\xA0"}, {"\xEF\xBD\xB1", "\xB1"}, {"\xC2\xA7", "\x81\x98"}};
+    const std::string ascii = "abcdefghijklmnopqrstuvwxyz";
+    for (const auto& c : characters)
+        for (std::size_t before = 0; before <= 17; ++before)
+            for (std::size_t after = 0; after <= 17; ++after) {
+                const std::string utf8 = ascii.substr(0, before) + c.utf8 + ascii.substr(0, after);
+                const std::string bytes = ascii.substr(0, before) + c.bytes + ascii.substr(0, after);
+                SCOPED_TRACE(hex(utf8));
+                std::vector<char> encoded(utf8.size());
+                std::optional<Unencodable> failure;
+                EXPECT_EQ(std::string_view(encoded.data(),
+                                           std::size_t(encodeInto(utf8, encoded.data(), failure) - encoded.data())),
+                          bytes);
+                EXPECT_FALSE(failure.has_value());
+                std::vector<char> decoded(kMostUtf8PerByte * bytes.size());
+                EXPECT_EQ(
+                    std::string_view(decoded.data(), std::size_t(decodeInto(bytes, decoded.data()) - decoded.data())),
+                    utf8);
+            }
 }
 
 // A failure past the first chunk still reports its place and keeps what came before.

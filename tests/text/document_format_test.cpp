@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "text/cp932.h"
 
@@ -130,6 +131,87 @@ TEST(EncodeDocument, WritesTheFormatsBreaksAndMark)
     EXPECT_EQ(bad->codePoint, U'\U0001F600');
     EXPECT_FALSE(encodeDocument("ab\r\n\xF0\x9F\x98\x80", {kUtf8, false, kLf}, out).has_value());
     EXPECT_EQ(out, "ab\n\xF0\x9F\x98\x80");
+}
+
+// Every break of text is of that kind: no CR for LF; for CR LF, each CR
+// followed by an LF and each LF after a CR.
+bool breaksAre(std::string_view text, LineBreak kind)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool pairStart = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        const bool pairEnd = text[i] == '\n' && i > 0 && text[i - 1] == '\r';
+        if (text[i] == '\r' && (kind == LineBreak::Lf || !pairStart))
+            return false;
+        if (text[i] == '\n' && kind == LineBreak::CrLf && !pairEnd)
+            return false;
+    }
+    return true;
+}
+
+// A save encodes the editor's text a piece at a time: the pieces, cut where a
+// character starts and never inside a CR LF, give the whole text's bytes, and
+// a character code page 932 cannot hold stops them at the same place.
+TEST(DocumentEncoder, PiecesGiveTheWholeTextsBytes)
+{
+    std::mt19937 random(27);
+    // あ, a lone CR, a lone LF, CR LF, 〜, a broken byte (U+10FE80), a reserved
+    // code point, and 😀, which code page 932 cannot hold.
+    const std::string parts[] = {
+        "ab",           "\xE3\x81\x82",    "\r", "\n", "\r\n", "\xE3\x80\x9C", utf8Of(U"\U0010FE80"),
+        "\xEF\xBF\xBE", "\xF0\x9F\x98\x80"};
+    const DocumentFormat formats[] = {
+        {kCp932, false, kCrLf}, {kCp932, false, kLf}, {kUtf8, false, kLf}, {kUtf8, true, kCrLf}};
+    for (int round = 0; round < 2000; ++round) {
+        std::string editor;
+        std::vector<std::size_t> starts;  // where a piece may begin
+        const bool unencodable = round % 3 == 0;
+        for (int n = std::uniform_int_distribution<int>(0, 30)(random); n > 0; --n) {
+            const std::string& part = parts[random() % (unencodable ? 9 : 8)];
+            if (!(part[0] == '\n' && !editor.empty() && editor.back() == '\r'))
+                starts.push_back(editor.size());
+            editor += part;
+        }
+        for (const DocumentFormat& format : formats) {
+            SCOPED_TRACE(::testing::PrintToString(editor) + (format.encoding == kCp932 ? " cp932" : " utf-8") +
+                         (format.breaks == kLf ? " LF" : " CR LF"));
+            std::string want;
+            const auto wantBad = encodeDocument(editor, format, want);
+            // The same breaks both ways: as they stand, or told they are the format's already.
+            const bool asFormat = breaksAre(editor, format.breaks);
+            for (const bool told : {false, true}) {
+                if (told && !asFormat)
+                    continue;
+                DocumentEncoder encoder(format, told);
+                std::string got(encoder.mark());
+                std::optional<cp932::Unencodable> bad;
+                std::size_t at = 0;
+                while (at < editor.size() && !bad) {
+                    std::size_t end = editor.size();
+                    for (const std::size_t s : starts)
+                        if (s > at && random() % 3 == 0) {
+                            end = s;
+                            break;
+                        }
+                    got += encoder.next(std::string_view(editor).substr(at, end - at), bad);
+                    if (bad)
+                        bad->index += at;
+                    else
+                        at = end;
+                }
+                ASSERT_EQ(bad.has_value(), wantBad.has_value());
+                if (bad) {
+                    EXPECT_EQ(bad->index, wantBad->index);
+                    EXPECT_EQ(bad->codePoint, wantBad->codePoint);
+                    // What comes before it is written as a whole text's bytes would be.
+                    std::string before;
+                    EXPECT_FALSE(encodeDocument(editor.substr(0, wantBad->index), format, before).has_value());
+                    EXPECT_EQ(got, before);
+                } else {
+                    EXPECT_EQ(got, want);
+                }
+            }
+        }
+    }
 }
 
 TEST(WithPairsAsCharacters, NonStandardPairsBecomeTheirCharactersAndTheRestStays)

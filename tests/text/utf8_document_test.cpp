@@ -99,6 +99,13 @@ TEST(Utf8Document, EveryShortByteStringComesBack)
     hemlet::test::forEveryByteString(alphabet, 5, [](const std::string& bytes) {
         const std::string editor = editorText(bytes);
         ASSERT_EQ(editor, referenceEditorText(bytes)) << ::testing::PrintToString(bytes);
+        if (utf8::firstInvalid(bytes) == std::string::npos) {
+            ASSERT_EQ(editorLengthOfValid(bytes), editor.size()) << ::testing::PrintToString(bytes);
+        }
+        // A load takes such bytes as they are.
+        if (editorLength(bytes) == bytes.size()) {
+            ASSERT_EQ(editor, bytes);
+        }
         ASSERT_EQ(utf8::firstInvalid(editor), std::string::npos);
         ASSERT_EQ(bytesOf(editor), bytes);
     });

@@ -1,5 +1,6 @@
 #include "common/core/checksum.h"
 
+#include <bit>
 #include <cstring>
 
 namespace hemlet::files {
@@ -14,12 +15,15 @@ constexpr std::uint64_t P5 = 0x27D4EB2F165667C5ull;
 
 constexpr std::uint64_t rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
-// Little-endian whatever the machine, so that a journal reads the same everywhere.
+// Little-endian whatever the machine, so that a journal reads the same
+// everywhere; one load where the machine is little-endian (the loop of byte
+// loads made the checksum of a loaded or saved text a tenth of its time).
 std::uint64_t read64(const unsigned char* p)
 {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
     return v;
 }
 

@@ -19,12 +19,13 @@ constexpr std::int64_t kTimeGrain = 2'000'000'000;
 
 }  // namespace
 
-FileIdentity identityOf(const struct stat& st, std::string_view bytes)
+FileIdentity identityOf(const struct stat& st, std::string_view bytes) { return identityOf(st, checksumOf(bytes)); }
+
+FileIdentity identityOf(const struct stat& st, std::uint64_t checksum)
 {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return {st.st_dev,        st.st_ino, std::uint64_t(st.st_size), nanoseconds(st.st_mtim), checksumOf(bytes),
-            nanoseconds(now), {}};
+    return {st.st_dev, st.st_ino, std::uint64_t(st.st_size), nanoseconds(st.st_mtim), checksum, nanoseconds(now), {}};
 }
 
 FileChange changeSince(const std::string& path, FileIdentity& known)

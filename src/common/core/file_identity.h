@@ -27,6 +27,8 @@ struct FileIdentity {
 
 // The identity of a file whose status is st and whose bytes are bytes, now.
 FileIdentity identityOf(const struct stat& st, std::string_view bytes);
+// The same from the checksum of its bytes (checksum.h).
+FileIdentity identityOf(const struct stat& st, std::uint64_t checksum);
 
 enum class FileChange { Same, Changed, Gone };
 

@@ -229,12 +229,17 @@ void FileWriter::undoOnSignal()
 
 WriteResult writeWhole(const std::string& path, std::string_view bytes)
 {
+    return writeWhole(path, bytes.size(), [bytes](const PieceSink& write) { return write(bytes); });
+}
+
+WriteResult writeWhole(const std::string& path, std::uint64_t size, const std::function<int(const PieceSink&)>& produce)
+{
     FileWriter writer;
     int error = writer.open(path);
     if (error == 0)
-        error = writer.reserve(bytes.size());
+        error = writer.reserve(size);
     if (error == 0)
-        error = writer.write(bytes);
+        error = produce([&writer](std::string_view piece) { return writer.write(piece); });
     if (error == 0)
         error = writer.commit();
     return {error, writer.method(), writer.keptCopy(), writer.failedFolder()};

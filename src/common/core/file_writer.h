@@ -55,6 +55,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -154,5 +155,11 @@ struct WriteResult {
 
 // Makes bytes the whole content of the file at path, through a FileWriter.
 WriteResult writeWhole(const std::string& path, std::string_view bytes);
+// The same with bytes made piece by piece, size of them in all: produce hands
+// each piece in turn to the function it is given, which returns 0 or an error
+// number, and returns 0 or the first error.
+using PieceSink = std::function<int(std::string_view piece)>;
+WriteResult writeWhole(const std::string& path, std::uint64_t size,
+                       const std::function<int(const PieceSink&)>& produce);
 
 }  // namespace hemlet::files

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "common/gui/TextEditorAccessible.h"
 #include "text/line_breaks.h"
 #include "text/utf8.h"
+#include "text/utf8_document.h"
 
 namespace hemlet {
 
@@ -53,6 +55,31 @@ std::size_t pieceEnd(std::string_view bytes, std::size_t size, TextEncoding enco
     while (cut + 3 > size && !utf8::isCharBoundary(bytes, cut))
         --cut;
     return cut;
+}
+
+// The UTF-8 length of code page 932 bytes, for the room a load makes: exact
+// for a short text; for a longer one, taken from the largest ratio of UTF-8
+// to bytes among samples spread over it, since counting the whole would cost
+// as much as decoding it. Where the estimate falls short the editor grows by
+// itself, copying its buffer once.
+std::size_t decodedLengthEstimate(std::string_view bytes)
+{
+    constexpr std::size_t kSamples = 64;
+    constexpr std::size_t kSample = std::size_t(16) << 10;
+    if (bytes.size() <= 4 * kSamples * kSample)
+        return cp932::utf8Length(bytes);
+    std::size_t most = 0;  // UTF-8 bytes per kSample bytes, at most
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        // From the start of a line, where a character starts.
+        const std::size_t feed = bytes.find('\n', bytes.size() / kSamples * i);
+        if (feed == std::string_view::npos || bytes.size() - feed - 1 < kSample)
+            break;
+        const std::string_view sample = bytes.substr(feed + 1, kSample);
+        most = std::max(most, cp932::utf8Length(sample.substr(0, pieceEnd(sample, kSample, TextEncoding::Cp932))));
+    }
+    if (most == 0)
+        return cp932::utf8Length(bytes);
+    return bytes.size() / kSample * most + bytes.size() % kSample * 4;
 }
 
 // The editor's own line break for typing and pasting in a format.
@@ -258,16 +285,18 @@ void TextEditor::recount()
     tally_ = tally;
 }
 
-void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format)
+void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8)
 {
     format_ = format;
     setEolMode(eolModeOf(format));
     // Counted from here on in the format: the text going first leaves nothing to count.
     tally_ = TextTally(TextTally::measureOf(format));
-    setBytes(bytes);
+    fillWith(bytes, validUtf8);
 }
 
-void TextEditor::setBytes(std::string_view bytes)
+void TextEditor::setBytes(std::string_view bytes) { fillWith(bytes, false); }
+
+void TextEditor::fillWith(std::string_view bytes, bool validUtf8)
 {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
@@ -277,12 +306,22 @@ void TextEditor::setBytes(std::string_view bytes)
     // so they decode as the whole text would.
     constexpr std::size_t kPiece = std::size_t(4) << 20;
     const TextEncoding encoding = format_.encoding;
+    // A UTF-8 document without bytes that form no character is its own text
+    // in the editor: it goes in as it is, without a copy.
+    const std::size_t length = encoding == TextEncoding::Cp932 ? decodedLengthEstimate(bytes)
+                               : validUtf8                     ? utf8doc::editorLengthOfValid(bytes)
+                                                               : utf8doc::editorLength(bytes);
+    const bool asItIs = encoding == TextEncoding::Utf8 && length == bytes.size();
     // A little room beyond the text lets a run that adds to its lines grow it
     // in place: growing later copies the whole buffer into a new one.
-    const std::size_t length = editorLengthOf(bytes, encoding);
     reserveUtf8(length + length / 32);
     mayHoldUnencodable_ = false;
     otherForms_ = false;
+    // Decoded pieces go through one buffer of the most they can take, which
+    // is never cleared: only what decoding writes of it is ever touched.
+    std::unique_ptr<char[]> decoded;
+    if (encoding == TextEncoding::Cp932 && !bytes.empty())
+        decoded.reset(new char[cp932::kMostUtf8PerByte * std::min(bytes.size(), kPiece)]);
     std::string piece;
     while (!bytes.empty()) {
         std::size_t cut = bytes.size();
@@ -290,11 +329,18 @@ void TextEditor::setBytes(std::string_view bytes)
             const std::size_t feed = bytes.rfind('\n', kPiece - 1);
             cut = feed == std::string_view::npos ? pieceEnd(bytes, kPiece, encoding) : feed + 1;
         }
-        piece.clear();
-        appendDocumentText(bytes.substr(0, cut), encoding, piece);
+        const std::string_view from = bytes.substr(0, cut);
+        std::string_view text = from;
+        if (decoded) {
+            text = {decoded.get(), std::size_t(cp932::decodeInto(from, decoded.get()) - decoded.get())};
+        } else if (!asItIs) {
+            piece.clear();
+            utf8doc::appendEditorText(from, piece);
+            text = piece;
+        }
         // Counted from the bytes at hand rather than by decoding the piece again.
-        countedPiece_ = TextTally::pieceOfBytes(bytes.substr(0, cut));
-        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
+        countedPiece_ = TextTally::pieceOfBytes(from);
+        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
         countedPiece_.reset();
         bytes.remove_prefix(cut);
     }
@@ -306,9 +352,61 @@ void TextEditor::setBytes(std::string_view bytes)
 
 std::optional<cp932::Unencodable> TextEditor::encodeText(std::string& out) const
 {
-    // Encoded straight from the editor's buffer, so a reported index is an
-    // editor position; the line breaks are mended in the result afterwards.
-    return encodeDocument(utf8(), format_, out);
+    out.clear();
+    const Encoded encoded = encodeText([&out](std::string_view piece) {
+        out.append(piece);
+        return 0;
+    });
+    return encoded.unencodable;
+}
+
+TextEditor::Encoded TextEditor::encodeText(const std::function<int(std::string_view piece)>& write) const
+{
+    auto* self = const_cast<TextEditor*>(this);
+    self->settleInsertion();
+    // Breaks are mended only where the text holds another kind than the format's.
+    DocumentEncoder encoder(format_, tally_.breaksAre(format_.breaks));
+    Encoded encoded;
+    if (const std::string_view mark = encoder.mark(); !mark.empty() && (encoded.error = write(mark)) != 0)
+        return encoded;
+    // Pieces of the editor's buffer read in place (moving its gap at most
+    // once), each encoded into one reused buffer, so that a reported index is
+    // an editor position and no copy of the whole text is made.
+    constexpr qint64 kPiece = qint64(4) << 20;
+    const qint64 length = utf8Length();
+    for (qint64 at = 0; at < length;) {
+        std::string_view utf8 = utf8Range(at, std::min(kPiece, length - at));
+        if (at + qint64(utf8.size()) < length) {
+            const std::size_t feed = utf8.rfind('\n');
+            std::size_t cut = feed != std::string_view::npos ? feed + 1 : utf8.size();
+            if (feed == std::string_view::npos) {
+                // A line longer than a piece is cut where a character starts,
+                // and not inside a CR LF.
+                while (cut > 1 && (byteAt(at + qint64(cut)) & 0xC0) == 0x80)
+                    --cut;
+                if (cut > 1 && utf8[cut - 1] == '\r' && byteAt(at + qint64(cut)) == '\n')
+                    --cut;
+            }
+            utf8 = utf8.substr(0, cut);
+        }
+        const std::string_view bytes = encoder.next(utf8, encoded.unencodable);
+        // What comes before a character code page 932 cannot hold is handed on too.
+        if ((encoded.error = write(bytes)) != 0)
+            return encoded;
+        if (encoded.unencodable) {
+            encoded.unencodable->index += std::size_t(at);
+            encoded.unencodable->character +=
+                std::size_t(SendScintilla(SCI_COUNTCHARACTERS, 0UL, static_cast<long>(at)));
+            return encoded;
+        }
+        at += qint64(utf8.size());
+    }
+    return encoded;
+}
+
+std::int64_t TextEditor::encodedLength()
+{
+    return tally().bytes() + (format_.byteOrderMark ? std::int64_t(kUtf8ByteOrderMark.size()) : 0);
 }
 
 TextEditor::LineColumn TextEditor::lineAndColumn(qint64 position) const

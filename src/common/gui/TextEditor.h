@@ -11,6 +11,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,12 +36,25 @@ public:
     // Replaces the whole text with the text bytes of a document in the
     // format (after its byte-order mark); leaves nothing to undo. Without a
     // format the current one stays. The modified flag is left to the caller.
+    // validUtf8: a UTF-8 document's bytes are known to be valid UTF-8
+    // throughout (its format was detected from them), which spares a pass.
     void setBytes(std::string_view bytes);
-    void setBytes(std::string_view bytes, const DocumentFormat& format);
+    void setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8 = false);
     // The whole text as the file's bytes in the format (text/document_format.h)
     // into out. Code page 932 stops at a character it cannot hold, which is
-    // returned, its index being an editor position (out is then no text).
+    // returned, its index being an editor position (out then holds the bytes
+    // before it).
     std::optional<cp932::Unencodable> encodeText(std::string& out) const;
+    // The same handed to `write` a piece at a time (each valid during the
+    // call), so that no second copy of the whole text is made: write returns
+    // 0 or an error number, which ends the encoding and is returned.
+    struct Encoded {
+        std::optional<cp932::Unencodable> unencodable;
+        int error = 0;
+    };
+    Encoded encodeText(const std::function<int(std::string_view piece)>& write) const;
+    // The bytes encodeText gives: the tally's, and the byte-order mark.
+    std::int64_t encodedLength();
 
     // Line (from 0) and column (characters from the line's start, from 0) of an editor position.
     struct LineColumn {
@@ -175,6 +189,8 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
+    // The whole text replaced by a document's text bytes in the format.
+    void fillWith(std::string_view bytes, bool validUtf8);
     // What every change of the text does to the tally, the modified flag and
     // the signals: QScintilla's SCN_MODIFIED, told before the change (see the
     // constructor), with its int position and length.

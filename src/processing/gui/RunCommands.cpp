@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <malloc.h>
 #include <optional>
 #include <string>
 
@@ -138,11 +139,17 @@ void RunCommands::RunAddition(long first, long last, const AdditionSettings& set
     runPasses(last, historyEntriesOf(sides, settings.encoding), [&](ProgressSink* progress) {
         Passes passes;
         passes.caretIndexAfter = editor_.caretLineIndex();
-        if (fits)
+        if (fits) {
+            // The room the lines' growth takes at most is made once, before
+            // the first window: grown by the editor a window at a time, the
+            // whole buffer is copied again at each step beyond the room left.
+            const std::size_t added = asUtf8.head.size() + asUtf8.end.size();
+            editor_.reserveUtf8(std::size_t(editor_.utf8Length()) + std::size_t(lines) * added);
             WindowSweep(editor_, windowBytes_)
                 .sweep(range, passes.caretIndexAfter, progress, passes, utf8UseOf(settings), engine);
-        else
+        } else {
             runWhole(range, progress, passes, engine);
+        }
         return passes;
     });
 }
@@ -254,6 +261,10 @@ void RunCommands::runPasses(long last, const std::vector<std::string>& used,
     const TextEditor::SelectionEnds selection = editor_.selectionEnds();
     const bool wasModified = editor_.documentModified();
     const Passes done = passes(sink ? &*sink : nullptr);
+    // The windows' buffers and the editor's old buffer, if it grew, are freed
+    // now; the heap keeps what is freed (Application.cpp), so it is handed
+    // back here, where the window goes idle, rather than held while it is.
+    ::malloc_trim(0);
     editor_.viewport()->setUpdatesEnabled(true);
     // A line replaced by the same bytes counts as a change, as the line view
     // has it; empty lines a stop put back do not, though every edit set the
