@@ -11,13 +11,13 @@
 #            half of them hard-linked: exit status 128 + the signal (or 0 when
 #            it came too late), every file old or new, no work file;
 #   cuts     the input cut short or rewritten by another program while
-#            hemlet-batch rewrites it: exit 1 with a Japanese message naming
+#            hemlet-batch adds to it, and again while it deletes from it: exit 1 with a Japanese message naming
 #            the file and the file as the other program left it, or exit 0
 #            with the run's result; never an abort, never a work file.
 # Each line gives the tries and what they came to; any loss fails the section.
 #
 # bench/run sources this file and calls: section_safety BUILD_DIR [CORPUS_FILE]
-# (200+ kills, 200 signals, 150 cuts on slices of the corpus, a 100 MB file
+# (200+ kills, 200 signals, 150 cuts of each kind on slices of the corpus, a 100 MB file
 # for the desktop). Alone: bash bench/sections/safety.sh BUILD_DIR [CORPUS_FILE];
 # with --quick (the CTest safety_harness) a few of each on small files.
 
@@ -244,9 +244,12 @@ safety_signals() {  # PROGRAM DIR CORPUS COUNT BYTES
 }
 
 # The input cut short, or cut and rewritten, by another program at random moments of its rewrite.
-safety_cuts() {  # PROGRAM DIR CORPUS COUNT BYTES
-  local program=$1 dir=$2 corpus=$3 count=$4 bytes=$5
-  local work=$dir/cuts args=(add --head '> ' --end ' <' --quiet) size
+# Once for an addition and once for a deletion: their loops read the input
+# differently, and each must fail the read, never crash, on bytes that change.
+safety_cuts() {  # PROGRAM DIR CORPUS COUNT BYTES LABEL ARGS...
+  local program=$1 dir=$2 corpus=$3 count=$4 bytes=$5 label=$6
+  shift 6
+  local work=$dir/cuts args=("$@" --quiet) size
   mkdir -p "$work"
   safety_text "$dir/old-cuts" "$bytes" "$corpus"
   size=$(stat -c %s "$dir/old-cuts")
@@ -303,7 +306,7 @@ safety_cuts() {  # PROGRAM DIR CORPUS COUNT BYTES
     fi
     if [[ -n $(safety_leftovers "$work") ]]; then S_LEFT=$((S_LEFT + 1)); safety_leftovers "$work" >&2; fi
   done
-  safety_report "cuts while the input is read" "$count" \
+  safety_report "cuts while read, $label" "$count" \
     "$refused refused (exit 1, the file as the other program left it), $done done before or after the cut ($duration ms a read)"
 }
 
@@ -320,7 +323,7 @@ section_safety() {  # BUILD_DIR [CORPUS_FILE] [--quick]
   cp "$build/hemlet-batch" "$program"
   chmod 755 "$program"
   local kills=70 desktop=40 signals=200 cuts=150 bytes=$((8 << 20)) big=$((100 << 20))
-  if [[ $quick == --quick ]]; then kills=8 desktop=3 signals=12 cuts=12 bytes=$((2 << 20)) big=$((8 << 20)); corpus=""; fi
+  if [[ $quick == --quick ]]; then kills=8 desktop=3 signals=12 cuts=30 bytes=$((2 << 20)) big=$((8 << 20)); corpus=""; fi
   echo "== safety: kills, signals and cuts at random moments of a write, then the next opening"
   local kind
   for kind in replaced link backup locked; do
@@ -328,7 +331,8 @@ section_safety() {  # BUILD_DIR [CORPUS_FILE] [--quick]
   done
   safety_kills_desktop "$build" "$dir" "$corpus" "$desktop" "$big"
   safety_signals "$program" "$dir" "$corpus" "$signals" "$((bytes / 2))"
-  safety_cuts "$program" "$dir" "$corpus" "$cuts" "$((bytes * 4))"
+  safety_cuts "$program" "$dir" "$corpus" "$cuts" "$((bytes * 4))" "add" add --head '> ' --end ' <'
+  safety_cuts "$program" "$dir" "$corpus" "$cuts" "$((bytes * 4))" "delete" delete --head blanks --end bytes:2
   chmod -R u+w "$dir" 2>/dev/null
   rm -rf "$dir"
   return "$SAFETY_STATUS"

@@ -291,12 +291,18 @@ const char* lastBlockStop(const char* p, const char* e)
 // For addToBlocks, at a block without a line feed: the bytes from src
 // to the block that holds the next one go out in one copy, as a line of
 // kilobytes is best copied. Returns the block before that block, for the
-// loop's step to reach it.
+// loop's step to reach it, or null when there is no line feed before stop.
 [[gnu::noinline]] const char* passLongLine(const char* block, const char* stop, const char*& src, char*& w,
                                            const char*& limit, Appender& to)
 {
-    // stop follows a line feed, and a block without one ends before it.
+    // stop follows a line feed, and a block without one ends before it; but
+    // a mapped input another program rewrites or cuts short may have lost
+    // that line feed since it was seen: the caller's loop then takes over.
+    if (stop - block <= 64)
+        return nullptr;
     const auto* const nl = static_cast<const char*>(std::memchr(block + 64, '\n', std::size_t(stop - block - 64)));
+    if (!nl)
+        return nullptr;
     const char* const target = block + (nl - block) / 64 * 64;
     const std::size_t n = static_cast<std::size_t>(std::max<std::ptrdiff_t>(target - src, 0));
     to.moveTo(w);
@@ -654,6 +660,8 @@ HEMLET_CLONED_LOOP const char* cutEveryLine(const char* p, const char* const e, 
         std::uint64_t feeds = scan::bytesEqual(block, '\n');
         if (!feeds) {
             block = passLongLine(block, stop, src, w, limit, to);
+            if (!block)
+                break;
             continue;
         }
         if (stop - block < 64)
