@@ -2,8 +2,11 @@
 
 #include "support/LineCount.h"
 
+#include <atomic>
+#include <climits>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "processing/core/runs.h"
@@ -551,6 +554,42 @@ TEST(Runs, LinesOfEveryLengthGiveTheRulesBytes)
         for (const auto& s : deletions)
             ASSERT_EQ(runWhole(text, all, s).text, deletedLineByLine(text, s)) << "trial " << trial << ", " << text;
     }
+}
+
+// hemlet-batch runs over a mapped input, which another program may rewrite
+// while it is read (the read is then refused): the runs must still stay
+// within the input whatever its bytes become between two looks at them. Here
+// the break that ends a long line comes and goes while the runs without steps
+// pass over it, as a write to the mapped file makes it.
+TEST(Runs, ABreakThatGoesWhileTheRunReadsKeepsItInsideTheInput)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "abc\r\n";
+    text += std::string(3000, 'x') + "\r";
+    const std::size_t toggled = text.size();
+    text += "\n" + std::string(100, 'y');  // a last line without a break, longer than a block
+    const LineRange all = rangeFor(RangeKind::All, LONG_MAX, 1);
+    const AdditionSettings addition = add("> ", " <");
+    const DeletionSettings deletion = del(CutRule::blanks(), CutRule::bytes(2));
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        std::atomic_ref<char> byte(text[toggled]);
+        for (bool feed = false; !done.load(std::memory_order_relaxed); feed = !feed)
+            byte.store(feed ? '\n' : 'x', std::memory_order_relaxed);
+    });
+    std::string out;
+    for (int trial = 0; trial < 20000; ++trial) {
+        out.clear();
+        runAddition(LineSlice{text}, all, addition, out);
+        // Every line takes 4 bytes at the most; a run that read past the text would not stop here.
+        ASSERT_LE(out.size(), text.size() + 4 * 102) << "trial " << trial;
+        out.clear();
+        runDeletion(LineSlice{text}, all, deletion, out);
+        ASSERT_LE(out.size(), text.size()) << "trial " << trial;
+    }
+    done = true;
+    other.join();
 }
 
 // Without a progress sink the runs pass over the lines no rule can change and
