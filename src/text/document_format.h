@@ -49,7 +49,8 @@ std::string_view textBytesOf(std::string_view fileBytes, const DocumentFormat& f
 // The editor's UTF-8 as the file's bytes in a format: the mark, the text in
 // the format's encoding, every line break (CR LF, lone CR, lone LF) as the
 // format's. Code page 932 stops at a character it cannot hold and reports
-// it, its index an offset into utf8; out then holds nothing useful.
+// it, its index an offset into utf8; out then holds nothing useful. The
+// whole text at once: the plain form DocumentEncoder is held to.
 std::optional<cp932::Unencodable> encodeDocument(std::string_view utf8, const DocumentFormat& format, std::string& out);
 
 // The editor's UTF-8 as the file's bytes in a format, piece by piece, so
