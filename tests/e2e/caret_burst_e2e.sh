@@ -12,6 +12,7 @@ printf '1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n' >"$NOTES"
 
 # The caret at the top of the text: a click into the editing area, then Ctrl+Home.
 caret_to_top() {
+  e2e_wait_alone
   e2e_focus_main
   xdotool mousemove --window "$E2E_WID" 300 420 click 1
   e2e_key ctrl+Home

@@ -34,3 +34,14 @@ e2e_focus_main() {
 e2e_visible_windows() {
   xdotool search --pid "$HEMLET_PID" --onlyvisible --name '.' 2>/dev/null | wc -l
 }
+
+# Waits until the main window is the only one shown: a box that was answered
+# may stay mapped a moment longer on a busy machine, and a click meant for the
+# main window would reach it instead.
+e2e_wait_alone() {
+  for _ in $(seq 100); do
+    [ "$(e2e_visible_windows)" -le 1 ] && return 0
+    sleep 0.1
+  done
+  fail "a box is still shown"
+}
