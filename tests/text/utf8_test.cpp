@@ -118,29 +118,57 @@ TEST(Utf8Boundaries, AgreesWithForwardWalk)
     });
 }
 
-// firstInvalid passes over ASCII eight bytes at a time: on long texts it finds
-// what a walk unit by unit finds.
+// The offset of the first unit that is not valid, walking unit by unit.
+std::size_t walkToFirstInvalid(std::string_view bytes)
+{
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const Sequence s = sequenceAt(bytes, pos);
+        if (s.form != Form::Valid)
+            return pos;
+        pos += s.length;
+    }
+    return std::string_view::npos;
+}
+
+// firstInvalid checks long texts 32 bytes at a time where the processor can:
+// every short byte string, put where a block ends (its bytes on both sides of
+// the boundary) or at the very end, after ASCII or after three-byte
+// characters, gives what the walk gives.
+TEST(Utf8FirstInvalid, AgreesWithAWalkWhereverABlockEnds)
+{
+    const unsigned char alphabet[] = {0x41, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC1, 0xC3, 0xE0, 0xE3, 0xED, 0xF0, 0xF4, 0xF5};
+    const std::string fillers[] = {std::string(96, 'a'), [] {
+                                       std::string kana;
+                                       while (kana.size() < 96)
+                                           kana += "\xE3\x81\x82";
+                                       return kana;
+                                   }()};
+    hemlet::test::forEveryByteString(alphabet, 4, [&](const std::string& piece) {
+        for (const std::string& filler : fillers)
+            for (const std::size_t at : {28, 30, 31, 32, 33, 62, 64, 66}) {
+                for (const bool last : {false, true}) {
+                    const std::string bytes = filler.substr(0, at) + piece + (last ? "" : filler.substr(0, 40));
+                    ASSERT_EQ(firstInvalid(bytes), walkToFirstInvalid(bytes))
+                        << testing::PrintToString(bytes) << " at " << at;
+                }
+            }
+    });
+}
+
+// On long texts of mostly valid pieces firstInvalid finds what a walk unit by
+// unit finds.
 TEST(Utf8FirstInvalid, AgreesWithAWalkOnLongTexts)
 {
     std::mt19937 random(8);
     const std::string pieces[] = {"a", "abcdefgh", "\xC3\xA9", "\xE3\x81\x82", "\xF0\x9F\x98\x80", "\x82", "\xE3\x81"};
     for (int round = 0; round < 2000; ++round) {
         std::string bytes;
-        for (int n = std::uniform_int_distribution<int>(0, 40)(random); n > 0; --n) {
+        for (int n = std::uniform_int_distribution<int>(0, 120)(random); n > 0; --n) {
             // Mostly valid pieces, so that a bad one comes late.
             const int k = std::uniform_int_distribution<int>(0, 60)(random);
             bytes += pieces[k < 55 ? k % 5 : 5 + k % 2];
         }
-        std::size_t want = std::string_view::npos;
-        for (std::size_t pos = 0; pos < bytes.size();) {
-            const Sequence s = sequenceAt(bytes, pos);
-            if (s.form != Form::Valid) {
-                want = pos;
-                break;
-            }
-            pos += s.length;
-        }
-        ASSERT_EQ(firstInvalid(bytes), want) << testing::PrintToString(bytes);
+        ASSERT_EQ(firstInvalid(bytes), walkToFirstInvalid(bytes)) << testing::PrintToString(bytes);
     }
 }
 
