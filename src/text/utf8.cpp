@@ -82,22 +82,23 @@ std::size_t restartBefore(std::string_view bytes, std::size_t at)
 [[gnu::target("avx2")]] std::size_t validBlocksAvx2(std::string_view bytes)
 {
     // Error bits: each names a pair of the first two bytes' nibbles it covers.
-    constexpr std::uint8_t tooShort = 1 << 0;    // a lead, then no continuation
-    constexpr std::uint8_t tooLong = 1 << 1;     // ASCII, then a continuation
-    constexpr std::uint8_t overlong3 = 1 << 2;   // E0 80-9F
-    constexpr std::uint8_t tooLarge = 1 << 3;    // F4 90-BF, F5-FF
-    constexpr std::uint8_t surrogate = 1 << 4;   // ED A0-BF
-    constexpr std::uint8_t overlong2 = 1 << 5;   // C0, C1
+    constexpr std::uint8_t tooShort = 1 << 0;      // a lead, then no continuation
+    constexpr std::uint8_t tooLong = 1 << 1;       // ASCII, then a continuation
+    constexpr std::uint8_t overlong3 = 1 << 2;     // E0 80-9F
+    constexpr std::uint8_t tooLarge = 1 << 3;      // F4 90-BF, F5-FF
+    constexpr std::uint8_t surrogate = 1 << 4;     // ED A0-BF
+    constexpr std::uint8_t overlong2 = 1 << 5;     // C0, C1
     constexpr std::uint8_t tooLarge1000 = 1 << 6;  // F5-FF 80-8F
-    constexpr std::uint8_t overlong4 = 1 << 6;   // F0 80-8F
-    constexpr std::uint8_t twoConts = 1 << 7;    // two continuations: wrong unless a third or fourth byte
+    constexpr std::uint8_t overlong4 = 1 << 6;     // F0 80-8F
+    constexpr std::uint8_t twoConts = 1 << 7;      // two continuations: wrong unless a third or fourth byte
     constexpr std::uint8_t carry = tooShort | tooLong | twoConts;
-    const __m256i firstHigh = table({tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, twoConts, twoConts,
-                                     twoConts, twoConts, tooShort | overlong2, tooShort, tooShort | overlong3 | surrogate,
-                                     tooShort | tooLarge | tooLarge1000 | overlong4});
+    const __m256i firstHigh = table({tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, twoConts,
+                                     twoConts, twoConts, twoConts, tooShort | overlong2, tooShort,
+                                     tooShort | overlong3 | surrogate, tooShort | tooLarge | tooLarge1000 | overlong4});
     constexpr std::uint8_t big = carry | tooLarge | tooLarge1000;
-    const __m256i firstLow = table({carry | overlong3 | overlong2 | overlong4, carry | overlong2, carry, carry, carry | tooLarge,
-                                    big, big, big, big, big, big, big, big, big | surrogate, big, big});
+    const __m256i firstLow =
+        table({carry | overlong3 | overlong2 | overlong4, carry | overlong2, carry, carry, carry | tooLarge, big, big,
+               big, big, big, big, big, big, big | surrogate, big, big});
     constexpr std::uint8_t cont = tooLong | overlong2 | twoConts;
     const __m256i secondHigh =
         table({tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort,
@@ -126,9 +127,8 @@ std::size_t restartBefore(std::string_view bytes, std::size_t at)
         const __m256i prev2 = _mm256_alignr_epi8(input, joined, 14);
         const __m256i prev3 = _mm256_alignr_epi8(input, joined, 13);
         const __m256i special = _mm256_and_si256(
-            _mm256_and_si256(
-                _mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
-                _mm256_shuffle_epi8(firstLow, _mm256_and_si256(prev1, nibble))),
+            _mm256_and_si256(_mm256_shuffle_epi8(firstHigh, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+                             _mm256_shuffle_epi8(firstLow, _mm256_and_si256(prev1, nibble))),
             _mm256_shuffle_epi8(secondHigh, _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble)));
         // A third byte (after E0-FF two back) or fourth (after F0-FF three back)
         // must be a continuation after a continuation: its twoConts bit is no error.
@@ -138,8 +138,8 @@ std::size_t restartBefore(std::string_view bytes, std::size_t at)
         const __m256i error = _mm256_xor_si256(expected, special);
         if (!_mm256_testz_si256(error, error))
             return restartBefore(bytes, pos);
-        pending = !_mm256_testz_si256(_mm256_subs_epu8(input, incompleteAbove),
-                                      _mm256_subs_epu8(input, incompleteAbove));
+        pending =
+            !_mm256_testz_si256(_mm256_subs_epu8(input, incompleteAbove), _mm256_subs_epu8(input, incompleteAbove));
         previous = input;
     }
     return restartBefore(bytes, pos);

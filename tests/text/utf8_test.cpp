@@ -136,7 +136,8 @@ std::size_t walkToFirstInvalid(std::string_view bytes)
 // characters, gives what the walk gives.
 TEST(Utf8FirstInvalid, AgreesWithAWalkWhereverABlockEnds)
 {
-    const unsigned char alphabet[] = {0x41, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC1, 0xC3, 0xE0, 0xE3, 0xED, 0xF0, 0xF4, 0xF5};
+    const unsigned char alphabet[] = {0x41, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC1,
+                                      0xC3, 0xE0, 0xE3, 0xED, 0xF0, 0xF4, 0xF5};
     const std::string fillers[] = {std::string(96, 'a'), [] {
                                        std::string kana;
                                        while (kana.size() < 96)
