@@ -323,14 +323,15 @@ void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncodi
         return;
     }
     struct stat status {};
-    std::optional<std::string> bytes = files::readWhole(native, nullptr, &status);
-    if (!bytes)
+    std::optional<files::KeptBytes> kept = files::readToKeep(native, keptCopies, nullptr, &status);
+    if (!kept)
         throw HemletError(u"ファイル %1 は開けません"_s.arg(shownPath(native)));
+    const std::string_view bytes = kept->view();
     // Read as the file shows it is written, unless the person says how.
-    const DocumentFormat format = detectFormat(*bytes, encoding);
-    const std::string_view text = textBytesOf(*bytes, format);
-    if (std::int64_t(bytes->size()) > limit ||
-        (std::int64_t(bytes->size()) > limit / 2 && TextEditor::lengthOf(text, format.breaks) > limit)) {
+    const DocumentFormat format = detectFormat(bytes, encoding);
+    const std::string_view text = textBytesOf(bytes, format);
+    if (std::int64_t(bytes.size()) > limit ||
+        (std::int64_t(bytes.size()) > limit / 2 && TextEditor::lengthOf(text, format.breaks) > limit)) {
         refuseTooLarge(shownPath(native));
         return;
     }
@@ -346,16 +347,20 @@ void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncodi
                               u"サイズ超過"_s, BoxIcon::Warning, BoxButtons::Ok, Answer::Ok});
         return;
     }
-    // A UTF-8 document found so by its bytes is valid UTF-8 throughout.
-    MainEdit->setBytes(text, format, !encoding && format.encoding == TextEncoding::Utf8);
+    const std::uint64_t checksum = files::checksumOf(bytes);
+    // A UTF-8 document found so by its bytes is valid UTF-8 throughout. The
+    // kept copy's pages go as the editor takes them.
+    MainEdit->setBytes(text, format, !encoding && format.encoding == TextEncoding::Utf8,
+                       [&kept](std::string_view part) { kept->release(part); });
     noteLongLines(longest);
     showDocumentPath(native);
-    rememberDocumentFile(status, files::checksumOf(*bytes));
-    noteTextEncoding(*bytes, format);
+    rememberDocumentFile(status, checksum);
+    noteTextEncoding(bytes, format);
     documentFormatChanged();
     UpdateStatusBar();
     setModified(false);
-    BakcupEdit = std::move(*bytes);
+    kept->release();
+    BakcupEdit = std::move(*kept);
     backupFormat_ = format;
 }
 
@@ -457,9 +462,11 @@ void TMainForm::ActionKyusaiExecute(QObject*)
         return;
     // The loaded bytes exactly, with nothing to undo, read as they were loaded.
     const bool encodingBack = MainEdit->format().encoding != backupFormat_.encoding;
-    MainEdit->setBytes(textBytesOf(BakcupEdit, backupFormat_), backupFormat_);
+    MainEdit->setBytes(textBytesOf(BakcupEdit.view(), backupFormat_), backupFormat_, false,
+                       [this](std::string_view part) { BakcupEdit.release(part); });
     if (encodingBack)
-        noteTextEncoding(BakcupEdit, backupFormat_);
+        noteTextEncoding(BakcupEdit.view(), backupFormat_);
+    BakcupEdit.release();
     documentFormatChanged();
     setModified(true);
     // The editor shows the text and its change events run before the question.

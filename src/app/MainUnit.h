@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/core/file_identity.h"
+#include "common/core/kept_bytes.h"
 #include "common/gui/Ui.h"
 #include "settings/gui/SettingPages.h"
 #include "text/cp932.h"
@@ -64,7 +65,10 @@ public:
     TextEditor* MainEdit = nullptr;
     QLineEdit* EditOpeningFileName = nullptr;
     // The loaded bytes exactly as read; empty means nothing is backed up.
-    std::string BakcupEdit;
+    files::KeptBytes BakcupEdit;
+    // Where a large file's loaded bytes are kept (on the disk, see
+    // KeptBytes), and from what size.
+    files::KeepPolicy keptCopies{files::cacheFolder()};
     std::int32_t CaretLineNumber = 1;
     bool SaveSucceeded = false;
 

@@ -208,7 +208,7 @@ TEST_F(FileCommands, SaveWithoutANameAsksForOneAndKeepsIt)
     EXPECT_EQ(f.EditOpeningFileName->text(), chosen);
     EXPECT_FALSE(f.modified());
     EXPECT_TRUE(f.SaveSucceeded);
-    EXPECT_EQ(f.BakcupEdit, "");  // a save takes no backup
+    EXPECT_EQ(f.BakcupEdit.view(), "");  // a save takes no backup
 
     // Now it has a name: Save writes there without a dialog.
     type("more ");
@@ -678,7 +678,7 @@ TEST_F(FileCommands, RevertAfterNewBringsBackTheLoadedTextWithoutAName)
     EXPECT_EQ(text(), "loaded\r\n");
     EXPECT_EQ(f.EditOpeningFileName->text(), QString());
     EXPECT_FALSE(f.modified());
-    EXPECT_EQ(f.BakcupEdit, "loaded\r\n");
+    EXPECT_EQ(f.BakcupEdit.view(), "loaded\r\n");
     EXPECT_FALSE(f.MainEdit->isUndoAvailable());
 }
 
@@ -715,6 +715,39 @@ TEST_F(FileCommands, RevertAfterSaveBringsBackTheTextAsLoadedNotAsSaved)
     EXPECT_EQ(readBytes(tempPath(u"restored.txt"_s)), "loaded\r\n");
     EXPECT_EQ(f.EditOpeningFileName->text(), tempPath(u"restored.txt"_s));
     EXPECT_FALSE(f.modified());
+}
+
+// A large file's loaded bytes are kept on the disk, not in memory: what
+// another program then does to the file (rewrites it where it is, as cp does,
+// or removes it) does not reach them, and the revert brings them back whole,
+// a byte that forms no character among them.
+TEST_F(FileCommands, RevertBringsBackTheLoadedBytesKeptOnTheDisk)
+{
+    const std::string loaded = "\x93\xfa\x96\x7b\x8c\xea\r\n\x81\r\nlast";
+    auto& f = makeForm();
+    f.keptCopies = {QFile::encodeName(tempPath(u"cache"_s)).toStdString(), 1};
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "rewritten in place");
+        writeBytes(tempPath(u"a.txt"_s), loaded);
+        f.LoadDocument(tempPath(u"a.txt"_s));
+        ASSERT_TRUE(f.BakcupEdit.onDisk());
+        if (removed)
+            ASSERT_TRUE(QFile::remove(tempPath(u"a.txt"_s)));
+        else
+            writeBytes(tempPath(u"a.txt"_s), "other bytes\r\n");
+        type("typed");
+
+        ui.clearRecords();
+        ui.answer(Answer::Yes);
+        ui.answer(Answer::Yes);
+        ui.chooseFile(tempPath(u"restored.txt"_s));
+        f.ActionKyusai->trigger();
+        EXPECT_EQ(text(), loaded);
+        EXPECT_EQ(readBytes(tempPath(u"restored.txt"_s)), loaded);
+        EXPECT_EQ(f.BakcupEdit.view(), loaded);
+        // Nothing of it has a name in the folder.
+        EXPECT_TRUE(QDir(tempPath(u"cache"_s)).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
 }
 
 TEST_F(FileCommands, RevertAnsweredNoChangesNothing)
@@ -757,7 +790,7 @@ TEST_F(FileCommands, AnEmptyFileLoadedLeavesNothingToRevertTo)
         EXPECT_EQ(text(), "");
         EXPECT_EQ(form->EditOpeningFileName->text(), empty);
         EXPECT_FALSE(form->modified());
-        EXPECT_EQ(form->BakcupEdit, "");
+        EXPECT_EQ(form->BakcupEdit.view(), "");
         type("typed");
         form->ActionKyusai->trigger();
         ASSERT_EQ(ui.boxes().size(), 1u);
@@ -806,7 +839,7 @@ TEST_F(FileCommands, ADropLoadsTheFirstLocalFileWhereverItLands)
         const std::string want = readBytes(tempPath(c.want));
         EXPECT_EQ(text(), want);
         EXPECT_EQ(f.EditOpeningFileName->text(), tempPath(c.want));
-        EXPECT_EQ(f.BakcupEdit, want);
+        EXPECT_EQ(f.BakcupEdit.view(), want);
         EXPECT_FALSE(f.modified());
         EXPECT_EQ(f.EditAddLeft->text(), QString());  // the field took no text
         EXPECT_TRUE(ui.boxes().empty());
@@ -835,7 +868,7 @@ TEST_F(FileCommands, ADroppedFolderCannotBeOpenedAndTheDocumentStays)
     EXPECT_EQ(text(), "typedloaded\r\n");
     EXPECT_EQ(f.EditOpeningFileName->text(), tempPath(u"a.txt"_s));
     EXPECT_TRUE(f.modified());
-    EXPECT_EQ(f.BakcupEdit, "loaded\r\n");
+    EXPECT_EQ(f.BakcupEdit.view(), "loaded\r\n");
 }
 
 TEST_F(FileCommands, LoadsAndNewLeaveNothingToUndo)
@@ -897,7 +930,7 @@ TEST_F(FileCommands, FilesComeBackByteForByte)
         auto& f = makeForm(QString(), false);
         ui.chooseFile(path);
         f.ActionOpen->trigger();
-        EXPECT_EQ(f.BakcupEdit, c.file);
+        EXPECT_EQ(f.BakcupEdit.view(), c.file);
         f.ActionSave->trigger();
         EXPECT_TRUE(f.SaveSucceeded);
         EXPECT_TRUE(readBytes(path) == c.saved) << "saved " << readBytes(path).size() << " bytes";

@@ -35,7 +35,7 @@ TEST_F(MainWindow, StartsEmptyOnTheAdditionPageWithTheFocusInTheHeadField)
     EXPECT_EQ(text(), "");
     EXPECT_EQ(f.EditOpeningFileName->text(), QString());
     EXPECT_FALSE(f.modified());
-    EXPECT_EQ(f.BakcupEdit, "");
+    EXPECT_EQ(f.BakcupEdit.view(), "");
     EXPECT_EQ(f.PageControl->currentWidget(), f.TabSheetAdds);
     EXPECT_EQ(QApplication::focusWidget(), f.EditAddLeft);
     EXPECT_TRUE(ui.boxes().empty());
@@ -52,7 +52,7 @@ TEST_F(MainWindow, LoadsTheFileNamedOnTheCommandLineKeepingARelativePath)
     EXPECT_EQ(text(), bytes);
     EXPECT_EQ(f.EditOpeningFileName->text(), u"list.txt"_s);
     EXPECT_FALSE(f.modified());
-    EXPECT_EQ(f.BakcupEdit, bytes);
+    EXPECT_EQ(f.BakcupEdit.view(), bytes);
     // Nothing to undo: the load is not an edit.
     EXPECT_FALSE(f.MainEdit->isUndoAvailable());
 }
@@ -64,7 +64,7 @@ TEST_F(MainWindow, AFolderOrAMissingFileLeavesTheEmptyDocumentSilently)
         auto& f = makeForm(argument, false);
         EXPECT_EQ(text(), "");
         EXPECT_EQ(f.EditOpeningFileName->text(), QString());
-        EXPECT_EQ(f.BakcupEdit, "");
+        EXPECT_EQ(f.BakcupEdit.view(), "");
         EXPECT_TRUE(ui.boxes().empty());
         form.reset();
     }

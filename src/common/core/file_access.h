@@ -17,6 +17,14 @@ namespace hemlet::files {
 // once it has been read, from the descriptor that read it.
 std::optional<std::string> readWhole(const std::string& path, int* error = nullptr, struct stat* status = nullptr);
 
+// Opens the regular file at path to read it (links followed, never waiting on
+// a pipe), its status in st; -1 with error set (the errno value) when it is
+// missing, unreadable, a folder, a device or a pipe.
+int openRegular(const std::string& path, struct stat& st, int& error);
+
+// Appends what is left to read of fd to bytes; 0 or the errno value.
+int readRest(int fd, std::string& bytes);
+
 // The size in bytes of the regular file at path (links followed); nothing
 // when it is missing or not a regular file.
 std::optional<std::uint64_t> sizeOf(const std::string& path);
@@ -36,5 +44,14 @@ bool exists(const std::string& path);
 
 // Writes all of bytes to fd, going on after interruptions; 0 or the errno value.
 int writeAll(int fd, std::string_view bytes);
+
+// Makes the folder and those above it that are missing, private to the user
+// (0700, the user's own); 0 or the errno value (EACCES when it is not the
+// user's folder).
+int makeFolders(const std::string& folder);
+
+// $HOME when it is an absolute path, else the user's home from the password
+// database, else "/".
+std::string homeFolder();
 
 }  // namespace hemlet::files

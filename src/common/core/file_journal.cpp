@@ -6,11 +6,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "common/core/checksum.h"
+#include "common/core/file_access.h"
 #include "common/core/file_writer_copy.h"
 #include "common/core/file_writer_names.h"
 #include "common/core/file_writer_work.h"
@@ -107,41 +107,6 @@ bool sameFile(const Header& h, int fd, const struct stat& st)
     Header now;
     birthOf(fd, now);
     return h.born < 0 || now.born < 0 || (h.born == now.born && h.bornNs == now.bornNs);
-}
-
-// Makes the folder and those above it that are missing, private to the user.
-int makeFolders(const std::string& folder)
-{
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return errno;
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0)
-        return errno;
-    // Old bytes of the user's files are kept there: nobody else may look.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        return EACCES;
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-        return errno;
-    return 0;
-}
-
-std::string homeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && *home == '/')
-        return home;
-    // Several of hemlet-batch's jobs may ask at once: the reentrant look-up.
-    passwd entry{};
-    passwd* user = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &user) == 0 && user && user->pw_dir)
-        return user->pw_dir;
-    return "/";
 }
 
 // Reads the header and checks the checksum over it and the data; nothing

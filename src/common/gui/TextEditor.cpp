@@ -285,18 +285,18 @@ void TextEditor::recount()
     tally_ = tally;
 }
 
-void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8)
+void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8, const PartDone& done)
 {
     format_ = format;
     setEolMode(eolModeOf(format));
     // Counted from here on in the format: the text going first leaves nothing to count.
     tally_ = TextTally(TextTally::measureOf(format));
-    fillWith(bytes, validUtf8);
+    fillWith(bytes, validUtf8, done);
 }
 
 void TextEditor::setBytes(std::string_view bytes) { fillWith(bytes, false); }
 
-void TextEditor::fillWith(std::string_view bytes, bool validUtf8)
+void TextEditor::fillWith(std::string_view bytes, bool validUtf8, const PartDone& done)
 {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
@@ -312,6 +312,9 @@ void TextEditor::fillWith(std::string_view bytes, bool validUtf8)
                                : validUtf8                     ? utf8doc::editorLengthOfValid(bytes)
                                                                : utf8doc::editorLength(bytes);
     const bool asItIs = encoding == TextEncoding::Utf8 && length == bytes.size();
+    // Measuring may have read all of it: before the editor's room is made.
+    if (done)
+        done(bytes);
     // A little room beyond the text lets a run that adds to its lines grow it
     // in place: growing later copies the whole buffer into a new one.
     reserveUtf8(length + length / 32);
@@ -342,6 +345,8 @@ void TextEditor::fillWith(std::string_view bytes, bool validUtf8)
         countedPiece_ = TextTally::pieceOfBytes(from);
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
         countedPiece_.reset();
+        if (done)
+            done(from);
         bytes.remove_prefix(cut);
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);

@@ -38,8 +38,12 @@ public:
     // format the current one stays. The modified flag is left to the caller.
     // validUtf8: a UTF-8 document's bytes are known to be valid UTF-8
     // throughout (its format was detected from them), which spares a pass.
+    // done, when given, is told of each part of bytes that has been read for
+    // now, in order, so that a caller can let its pages go.
+    using PartDone = std::function<void(std::string_view part)>;
     void setBytes(std::string_view bytes);
-    void setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8 = false);
+    void setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8 = false,
+                  const PartDone& done = {});
     // The whole text as the file's bytes in the format (text/document_format.h)
     // into out. Code page 932 stops at a character it cannot hold, which is
     // returned, its index being an editor position (out then holds the bytes
@@ -190,7 +194,7 @@ protected:
 
 private:
     // The whole text replaced by a document's text bytes in the format.
-    void fillWith(std::string_view bytes, bool validUtf8);
+    void fillWith(std::string_view bytes, bool validUtf8, const PartDone& done = {});
     // What every change of the text does to the tally, the modified flag and
     // the signals: QScintilla's SCN_MODIFIED, told before the change (see the
     // constructor), with its int position and length.
