@@ -142,9 +142,12 @@ void TProgressForm::progressStart(int maximum, QWidget* owner)
     activateWindow();  // Esc and Alt+S reach it without a click
     ProgressBar->setValue(0);
     ProgressBar->setMaximum(maximum);
+    barMinimum_ = ProgressBar->minimum();
+    barMaximum_ = ProgressBar->maximum();
     position_ = 0;
     ProgressLabel->setText(u"0％"_s);
     shownPercent_ = 0;
+    showPercentOf(0);
     pump();
 }
 
@@ -155,15 +158,10 @@ void TProgressForm::progressStep(long index)
         return;
     // A position the bar would refuse leaves it where it is.
     const long position = index + 1;
-    if (position >= ProgressBar->minimum() && position <= ProgressBar->maximum())
+    if (position >= barMinimum_ && position <= barMaximum_)
         position_ = static_cast<int>(position);
-    const int percent = progressPercent(position_, ProgressBar->maximum());
-    // The label keeps its text between percentages; building it for every line
-    // would cost more than the line.
-    if (percent != shownPercent_) {
-        ProgressLabel->setText(QString::number(percent) + u"％"_s);
-        shownPercent_ = percent;
-    }
+    if (position_ < percentFrom_ || position_ >= percentTo_)
+        showPercentOf(position_);
     // Normal mode spaces its pumps: nobody sees the difference, and a long text
     // would otherwise spend most of its run handling no events.
     if (fast || clock() - lastPump_ >= kPumpSpacingMs)
@@ -192,6 +190,23 @@ void TProgressForm::progressEnd()
 }
 
 void TProgressForm::showPosition() { ProgressBar->setValue(position_); }
+
+void TProgressForm::showPercentOf(int position)
+{
+    // The label keeps its text between percentages; building it for every line
+    // would cost more than the line.
+    // An empty text runs over no line: 0 % then.
+    const int percent = barMaximum_ > 0 ? progressPercent(position, barMaximum_) : 0;
+    if (percent != shownPercent_) {
+        ProgressLabel->setText(QString::number(percent) + u"％"_s);
+        shownPercent_ = percent;
+    }
+    // The positions that show the same percentage: 100 p / maximum rounds
+    // down to it from the first to before the next.
+    const auto firstOf = [this](std::int64_t percent) { return (percent * barMaximum_ + 99) / 100; };
+    percentFrom_ = firstOf(percent);
+    percentTo_ = firstOf(std::int64_t(percent) + 1);
+}
 
 void TProgressForm::pump()
 {

@@ -76,8 +76,16 @@ private:
     Ui& ui_;
     QPointer<QWidget> owner_;
     bool closingByRun_ = false;
+    // The percentage for position on the label, and the positions it stands for.
+    void showPercentOf(int position);
+
     int position_ = 0;
     int shownPercent_ = -1;
+    // Read once a run: a step reads them, and the bar's own calls cost more.
+    int barMinimum_ = 0;
+    int barMaximum_ = 100;
+    std::int64_t percentFrom_ = 0;  // the positions of shownPercent_
+    std::int64_t percentTo_ = 0;
     std::int64_t lastPump_ = 0;
 };
 
