@@ -259,8 +259,12 @@ std::size_t byteLengthOf(View text, std::optional<Unencodable>* first, Read read
 }
 
 // Decodes [p, limit) into o, reading up to end for a pair that starts before limit.
-void decodeChunk(const Byte*& p, const Byte* limit, const Byte* end, char*& o)
+void decodeChunk(const Byte*& from, const Byte* limit, const Byte* end, char*& to)
 {
+    // Kept in locals: a store through o (a char pointer, which may alias
+    // anything) would make the compiler load both again for every character.
+    const Byte* p = from;
+    char* o = to;
     while (p < limit) {
         if (*p < 0x80) {
             copyAscii(p, limit, o);
@@ -280,6 +284,8 @@ void decodeChunk(const Byte*& p, const Byte* limit, const Byte* end, char*& o)
         o = putUtf8(decodeAt(p, end, length), o);
         p += length;
     }
+    from = p;
+    to = o;
 }
 
 }  // namespace
@@ -370,9 +376,12 @@ namespace {
 // Encodes [p, limit) of utf8 into o, reading up to end for a sequence that
 // starts before limit; false, with the failure, at a character code page 932
 // cannot hold.
-bool encodeChunk(std::string_view utf8, const Byte*& p, const Byte* limit, const Byte* end, char*& o,
+bool encodeChunk(std::string_view utf8, const Byte*& from, const Byte* limit, const Byte* end, char*& to,
                  std::optional<Unencodable>& failure)
 {
+    // In locals, as decodeChunk keeps them.
+    const Byte* p = from;
+    char* o = to;
     while (p < limit) {
         if (*p < 0x80) {
             copyAscii(p, limit, o);
@@ -403,11 +412,15 @@ bool encodeChunk(std::string_view utf8, const Byte*& p, const Byte* limit, const
         if (code == 0) {
             const auto index = static_cast<std::size_t>(p - reinterpret_cast<const Byte*>(utf8.data()));
             failure = Unencodable{index, charactersBefore(utf8, index), c};
+            from = p;
+            to = o;
             return false;
         }
         o = putCode(code, o);
         p += length;
     }
+    from = p;
+    to = o;
     return true;
 }
 
