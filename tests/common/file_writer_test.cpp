@@ -26,6 +26,7 @@
 #include "support/CleanedSignals.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/RefusedReads.h"
 #include "support/StateFolder.h"
 #include "support/Unprivileged.h"
 
@@ -88,22 +89,7 @@ TEST_F(FileWriterTest, ReadsRegularFilesWholeAndRefusesTheRest)
     writeFile(dir / "empty.txt", "");
     EXPECT_EQ(files::readWhole(dir / "empty.txt"), std::string());
 
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
-    const struct {
-        const char* name;
-        fs::path path;
-        int error;
-    } refused[] = {
-        {"a folder", dir, EISDIR},
-        {"a missing file", dir / "missing.txt", ENOENT},
-        {"a pipe, without waiting for a writer", dir / "pipe", EINVAL},
-    };
-    for (const auto& r : refused) {
-        SCOPED_TRACE(r.name);
-        int error = 0;
-        EXPECT_EQ(files::readWhole(r.path, &error), std::nullopt);
-        EXPECT_EQ(error, r.error);
-    }
+    expectRefusedReads(dir, [](const fs::path& path, int* error) { return files::readWhole(path, error).has_value(); });
 }
 
 TEST_F(FileWriterTest, ReplacingKeepsPermissionsAndOwnerAndLeavesNoTemporary)

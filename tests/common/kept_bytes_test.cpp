@@ -14,6 +14,7 @@
 #include "common/core/kept_bytes.h"
 #include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
+#include "support/RefusedReads.h"
 
 using namespace hemlet;
 using namespace hemlet::test;
@@ -121,22 +122,8 @@ TEST_F(KeptBytesTest, WithoutACopyOnTheDiskTheBytesAreKeptInMemory)
 
 TEST_F(KeptBytesTest, WhatCannotBeReadIsRefusedAsAWholeReadRefusesIt)
 {
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
-    const struct {
-        const char* name;
-        fs::path path;
-        int error;
-    } refused[] = {
-        {"a folder", dir, EISDIR},
-        {"a missing file", dir / "missing.txt", ENOENT},
-        {"a pipe, without waiting for a writer", dir / "pipe", EINVAL},
-    };
-    for (const auto& r : refused) {
-        SCOPED_TRACE(r.name);
-        int error = 0;
-        EXPECT_FALSE(files::readToKeep(r.path, policy, &error));
-        EXPECT_EQ(error, r.error);
-    }
+    expectRefusedReads(
+        dir, [this](const fs::path& path, int* error) { return files::readToKeep(path, policy, error).has_value(); });
     writeFile(dir / "empty.txt", "");
     std::optional<files::KeptBytes> empty = keep("empty.txt");
     ASSERT_TRUE(empty);
