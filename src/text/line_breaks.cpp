@@ -1,7 +1,12 @@
 #include "text/line_breaks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hemlet {
 
@@ -82,14 +87,55 @@ void useLfBreaks(std::string& bytes)
 
 std::size_t longestLine(std::string_view bytes)
 {
+    const char* const text = bytes.data();
+    const std::size_t size = bytes.size();
     std::size_t longest = 0;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const void* feed = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
-        const std::size_t end = feed ? std::size_t(static_cast<const char*>(feed) - bytes.data()) : bytes.size();
-        const std::size_t crBefore = end > start && bytes[end - 1] == '\r' ? 1 : 0;
+    std::size_t start = 0;  // of the line being read
+    const auto endLine = [&](std::size_t end) {
+        const std::size_t crBefore = end > start && text[end - 1] == '\r' ? 1 : 0;
         longest = std::max(longest, end - start - crBefore);
         start = end + 1;
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Line feeds found 64 bytes at a time: on a text of short lines, a search
+    // per line cost more in calls than in bytes.
+    const __m128i feed = _mm_set1_epi8('\n');
+    const auto feedsIn = [&](std::size_t from) {
+        const auto bits = [&](std::size_t k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from + k));
+            return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, feed))));
+        };
+        return bits(0) | bits(16) << 16 | bits(32) << 32 | bits(48) << 48;
+    };
+    int bare = 0;  // blocks in a row without a line feed
+    while (size - at >= 64) {
+        std::uint64_t feeds = feedsIn(at);
+        if (feeds == 0) {
+            // A long line: the library's search runs on to its end faster.
+            if (++bare < 2) {
+                at += 64;
+                continue;
+            }
+            const void* found = std::memchr(text + at + 64, '\n', size - at - 64);
+            at = found ? std::size_t(static_cast<const char*>(found) - text) : size;
+            continue;
+        }
+        bare = 0;
+        for (; feeds; feeds &= feeds - 1)
+            endLine(at + std::size_t(__builtin_ctzll(feeds)));
+        at += 64;
     }
+#endif
+    for (; at < size; ++at) {
+        const void* found = std::memchr(text + at, '\n', size - at);
+        if (!found)
+            break;
+        at = std::size_t(static_cast<const char*>(found) - text);
+        endLine(at);
+    }
+    if (start < size)
+        endLine(size);
     return longest;
 }
 

@@ -1,6 +1,9 @@
 #include "text/line_breaks.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 #include <string>
 
 namespace {
@@ -103,6 +106,37 @@ TEST(LongestLine, Table)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(longestLine(c.text), c.want);
+    }
+}
+
+// Long texts are searched 64 bytes at a time: lines of every length, their
+// breaks (and a CR before them) on both sides of a block's end, give what a
+// search line by line gives.
+TEST(LongestLine, AgreesWithASearchLineByLine)
+{
+    const auto lineByLine = [](std::string_view text) {
+        std::size_t longest = 0;
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos)
+                end = text.size();
+            const std::size_t cr = end > start && text[end - 1] == '\r' ? 1 : 0;
+            longest = std::max(longest, end - start - cr);
+            start = end + 1;
+        }
+        return longest;
+    };
+    std::mt19937 random(27);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int most = std::uniform_int_distribution<int>(1, 150)(random);
+        while (text.size() < 300) {
+            text.append(std::size_t(std::uniform_int_distribution<int>(0, most)(random)), 'a');
+            const int end = std::uniform_int_distribution<int>(0, 3)(random);
+            text += end == 0 ? "\r\n" : end == 1 ? "\n" : end == 2 ? "\r" : "";
+        }
+        text.resize(std::size_t(std::uniform_int_distribution<int>(0, 300)(random)));
+        ASSERT_EQ(longestLine(text), lineByLine(text)) << testing::PrintToString(text);
     }
 }
 
