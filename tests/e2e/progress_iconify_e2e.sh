@@ -57,9 +57,13 @@ e2e_type 'x'
 DIALOG=""
 held=""
 for attempt in 1 2 3 4 5; do
-  runs_run_confirmed
-  if [ -z "$DIALOG" ]; then
-    DIALOG=$(top_window '^処理中') || fail "no progress dialog"
+  e2e_key ctrl+g
+  runs_wait_titled '^実行確認$'
+  # Straight on to the dialog: the run may last less than a second.
+  xdotool key --clearmodifiers Return
+  if ! DIALOG=$(top_window '^処理中'); then
+    echo "the run ended before its dialog was seen (attempt $attempt)" >&2
+    continue
   fi
   # The window manager gives the dialog the focus as it maps it.
   for _ in $(seq 300); do
@@ -95,5 +99,6 @@ hidden "$E2E_WID" && fail "the main window is hidden after the run"
 
 # Its keys work: save and quit.
 runs_save_and_quit
-[ "$(head -c 2 "$E2E_TMP/long.txt")" = x1 ] || fail "the run's result was not saved"
+# A run that ended before Alt+S added its x too.
+[[ $(head -c 8 "$E2E_TMP/long.txt") =~ ^x+1$'\r' ]] || fail "the run's result was not saved"
 echo "ok"

@@ -103,6 +103,12 @@ TEST_F(ProgressDialog, FastModeAsksFirstAndSwitchesTheDisplay)
     EXPECT_FALSE(p.cbMoreSpeed->isChecked());
     EXPECT_TRUE(showsNormalDisplay(p));
     p.progressEnd();
+
+    // After the run (its key pressed as the run ended) there is nothing to ask.
+    p.cbMoreSpeed->click();
+    EXPECT_EQ(ui.boxes().size(), 3u);
+    EXPECT_FALSE(p.cbMoreSpeed->isChecked());
+    EXPECT_TRUE(showsNormalDisplay(p));
 }
 
 TEST_F(ProgressDialog, EscAbortsAndOnlyTheEndOfTheRunClosesIt)

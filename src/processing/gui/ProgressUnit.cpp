@@ -102,6 +102,12 @@ void TProgressForm::FormClose(QObject*) { cbMoreSpeed->setChecked(false); }
 
 void TProgressForm::cbMoreSpeedClick(QObject*)
 {
+    // Alt+S pressed as a run ends can still reach the box once the dialog is
+    // gone: with no run to speed up there is nothing to ask.
+    if (cbMoreSpeed->isChecked() && !isVisible()) {
+        cbMoreSpeed->setChecked(false);  // runs this handler again: the normal display
+        return;
+    }
     if (cbMoreSpeed->isChecked()) {
         const Answer answer =
             ui_.messageBox(this, {u"高速処理モードにすると、処理が完了するまでほとんど応答しなくなります。\n"
