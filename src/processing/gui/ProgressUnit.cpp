@@ -200,8 +200,7 @@ void TProgressForm::showPosition() { ProgressBar->setValue(position_); }
 void TProgressForm::showPercentOf(int position)
 {
     // The label keeps its text between percentages; building it for every line
-    // would cost more than the line.
-    // An empty text runs over no line: 0 % then.
+    // would cost more than the line. An empty text runs over no line: 0 %.
     const int percent = barMaximum_ > 0 ? progressPercent(position, barMaximum_) : 0;
     if (percent != shownPercent_) {
         ProgressLabel->setText(QString::number(percent) + u"％"_s);
