@@ -337,7 +337,8 @@ void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncodi
     }
     // A line too long to lay out would take the machine's memory on display
     // (each byte is at most 4 of UTF-8: only a long line is measured).
-    const std::size_t longest = longestLine(text);
+    const LineFigures lines = lineFigures(text);
+    const std::size_t longest = lines.longest;
     if (const std::int64_t line = std::int64_t(longest) * 4 > MainEdit->lineLimit()
                                       ? TextEditor::lineOverLimit(text, MainEdit->lineLimit(), format.encoding)
                                       : 0) {
@@ -350,8 +351,13 @@ void TMainForm::LoadDocument(const std::string& native, std::optional<TextEncodi
     const std::uint64_t checksum = files::checksumOf(bytes);
     // A UTF-8 document found so by its bytes is valid UTF-8 throughout. The
     // kept copy's pages go as the editor takes them.
-    MainEdit->setBytes(text, format, !encoding && format.encoding == TextEncoding::Utf8,
-                       [&kept](std::string_view part) { kept->release(part); });
+    MainEdit->setBytes(text, format,
+                       {.validUtf8 = !encoding && format.encoding == TextEncoding::Utf8,
+                        .lineFeeds = lines.feeds,
+                        .done = [&kept](std::string_view part) { kept->release(part); }});
+    // The line index the editor grew as the text went in leaves its old
+    // blocks free; the heap keeps what is freed (Application.cpp).
+    ::malloc_trim(0);
     noteLongLines(longest);
     showDocumentPath(native);
     rememberDocumentFile(status, checksum);
@@ -462,8 +468,11 @@ void TMainForm::ActionKyusaiExecute(QObject*)
         return;
     // The loaded bytes exactly, with nothing to undo, read as they were loaded.
     const bool encodingBack = MainEdit->format().encoding != backupFormat_.encoding;
-    MainEdit->setBytes(textBytesOf(BakcupEdit.view(), backupFormat_), backupFormat_, false,
-                       [this](std::string_view part) { BakcupEdit.release(part); });
+    const std::string_view text = textBytesOf(BakcupEdit.view(), backupFormat_);
+    MainEdit->setBytes(
+        text, backupFormat_,
+        {.lineFeeds = lineFigures(text).feeds, .done = [this](std::string_view part) { BakcupEdit.release(part); }});
+    ::malloc_trim(0);
     if (encodingBack)
         noteTextEncoding(BakcupEdit.view(), backupFormat_);
     BakcupEdit.release();

@@ -85,11 +85,12 @@ void useLfBreaks(std::string& bytes)
     bytes.resize(to);
 }
 
-std::size_t longestLine(std::string_view bytes)
+LineFigures lineFigures(std::string_view bytes)
 {
     const char* const text = bytes.data();
     const std::size_t size = bytes.size();
-    std::size_t longest = 0;
+    LineFigures figures;
+    std::size_t& longest = figures.longest;
     std::size_t start = 0;  // of the line being read
     const auto endLine = [&](std::size_t end) {
         const std::size_t crBefore = end > start && text[end - 1] == '\r' ? 1 : 0;
@@ -122,6 +123,7 @@ std::size_t longestLine(std::string_view bytes)
             continue;
         }
         bare = 0;
+        figures.feeds += std::size_t(__builtin_popcountll(feeds));
         for (; feeds; feeds &= feeds - 1)
             endLine(at + std::size_t(__builtin_ctzll(feeds)));
         at += 64;
@@ -132,11 +134,12 @@ std::size_t longestLine(std::string_view bytes)
         if (!found)
             break;
         at = std::size_t(static_cast<const char*>(found) - text);
+        ++figures.feeds;
         endLine(at);
     }
     if (start < size)
         endLine(size);
-    return longest;
+    return figures;
 }
 
 }  // namespace hemlet

@@ -19,10 +19,16 @@ void useCrLfBreaks(std::string& bytes);
 // text without CR is not touched.
 void useLfBreaks(std::string& bytes);
 
-// The bytes of the text's longest line, its break left out: lines end at LF
-// (or the text's end), and a CR right before that end is part of the break.
-// A lone CR elsewhere counts as a byte of the line: an upper bound where the
-// editor ends a line at it too.
-std::size_t longestLine(std::string_view bytes);
+// What one pass over a text finds of its lines.
+struct LineFigures {
+    // The bytes of the longest line, its break left out: lines end at LF (or
+    // the text's end), and a CR right before that end is part of the break.
+    // A lone CR elsewhere counts as a byte of the line: an upper bound where
+    // the editor ends a line at it too.
+    std::size_t longest = 0;
+    std::size_t feeds = 0;  // the LF bytes
+};
+LineFigures lineFigures(std::string_view bytes);
+inline std::size_t longestLine(std::string_view bytes) { return lineFigures(bytes).longest; }
 
 }  // namespace hemlet

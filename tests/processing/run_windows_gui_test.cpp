@@ -1,10 +1,15 @@
-// A run goes through a long text a few megabytes at a time, on the editor's
+// A run goes through a long text a megabyte or so at a time, on the editor's
 // UTF-8 where its rules give the same bytes there. Whatever the window size
 // and whichever form a window takes, the text, the caret, the modified flag,
 // the status figures, the progress steps and a stop come out as they do when
 // the engine runs once over the whole text.
 #include <QApplication>
 #include <QTest>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -93,6 +98,28 @@ std::string mixedUtf8Text(int lines, unsigned seed, bool valid)
         text += pick(3) == 0 ? "\n" : "\r\n";
     }
     return text;
+}
+
+// The editor's buffer, its gap included: a range at the text's start lies
+// before the gap, one at its end after it, and neither moves it.
+struct Buffer {
+    const char* begin;
+    const char* end;
+};
+Buffer bufferOf(const TextEditor& editor)
+{
+    return {editor.utf8Range(0, 0).data(), editor.utf8Range(editor.utf8Length(), 0).data()};
+}
+
+// The bytes of a buffer's pages the system holds.
+std::size_t residentBytes(const Buffer& buffer)
+{
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = std::uintptr_t(buffer.begin) & ~(page - 1);
+    const std::size_t pages = (std::uintptr_t(buffer.end) - from + page - 1) / page;
+    std::vector<unsigned char> held(pages);
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(from), pages * page, held.data()), 0);
+    return std::size_t(std::count_if(held.begin(), held.end(), [](unsigned char c) { return c & 1; })) * page;
 }
 
 std::string encoded(const QString& text, TextEncoding encoding = TextEncoding::Cp932)
@@ -464,4 +491,45 @@ TEST_F(RunWindows, AnEditBesideAByteOfNoCharacterGivesWhatItsBytesGive)
             ui.clearRecords();
         }
     }
+}
+
+// A large text's room costs no memory until a run fills it; the run grows the
+// text there, without copying it into a new buffer, and the lines it replaced
+// do not stay resident behind it, at any moment. (The slack is the huge pages
+// the gap's ends may share with the text, and a window.)
+TEST_F(RunWindows, ALargeTextGrowsInItsRoomAndHoldsNoPagesItDoesNotUse)
+{
+    const std::string text = mixedText(1'500'000, 2);
+    const RunCase c{"head added", true, u"> "_s, {}};
+    constexpr std::size_t kSlack = std::size_t(6) << 20;
+    int pumps = 0;
+    std::size_t mostOver = 0;  // resident beyond the text, at the pumps looked at
+    onPump = [&] {
+        if (++pumps % 16 != 0)
+            return;
+        const std::size_t resident = residentBytes(bufferOf(*form->MainEdit));
+        const auto length = std::size_t(form->MainEdit->utf8Length());
+        mostOver = std::max(mostOver, resident > length ? resident - length : 0);
+    };
+    long lineCount = 0;
+    long caretIndex = 0;
+    Buffer loaded{};
+    auto& f = run(c, text, RunCommands::kWindowBytes, [&](TMainForm& form) {
+        lineCount = form.MainEdit->lineCountOfText();
+        caretIndex = caretLineIndex();
+        loaded = bufferOf(*form.MainEdit);
+        const auto length = std::size_t(form.MainEdit->utf8Length());
+        EXPECT_GE(std::size_t(loaded.end - loaded.begin), length + std::size_t(lineCount) * 2);
+        EXPECT_LE(residentBytes(loaded), length + kSlack);
+    });
+    onPump = nullptr;
+    EXPECT_GT(pumps, 16 * 10);
+    EXPECT_LE(mostOver, kSlack);
+    const Buffer grown = bufferOf(*f.MainEdit);
+    EXPECT_EQ(grown.begin, loaded.begin);
+    EXPECT_EQ(grown.end, loaded.end);
+    EXPECT_LE(residentBytes(grown), std::size_t(f.MainEdit->utf8Length()) + kSlack);
+    const Expected want = wholeRun(c, text, lineCount, caretIndex);
+    EXPECT_EQ(std::string(f.MainEdit->utf8()), cp932::toUtf8(want.bytes));
+    expectAsTheEngineLeftIt(want);
 }

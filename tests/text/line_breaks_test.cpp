@@ -111,7 +111,7 @@ TEST(LongestLine, Table)
 
 // Long texts are searched 64 bytes at a time: lines of every length, their
 // breaks (and a CR before them) on both sides of a block's end, give what a
-// search line by line gives.
+// search line by line gives, and every line feed is counted once.
 TEST(LongestLine, AgreesWithASearchLineByLine)
 {
     const auto lineByLine = [](std::string_view text) {
@@ -136,7 +136,10 @@ TEST(LongestLine, AgreesWithASearchLineByLine)
             text += end == 0 ? "\r\n" : end == 1 ? "\n" : end == 2 ? "\r" : "";
         }
         text.resize(std::size_t(std::uniform_int_distribution<int>(0, 300)(random)));
-        ASSERT_EQ(longestLine(text), lineByLine(text)) << testing::PrintToString(text);
+        const LineFigures figures = lineFigures(text);
+        ASSERT_EQ(figures.longest, lineByLine(text)) << testing::PrintToString(text);
+        ASSERT_EQ(figures.feeds, std::size_t(std::count(text.begin(), text.end(), '\n')))
+            << testing::PrintToString(text);
     }
 }
 

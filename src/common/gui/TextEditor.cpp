@@ -5,9 +5,11 @@
 #include <QInputMethodEvent>
 #include <Qsci/qscicommandset.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -165,6 +167,9 @@ TextEditor::TextEditor(QWidget* parent) : QsciScintilla(parent), lineLimit_(defa
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         settleInsertion();
         deletedBefore_.reset();
+        // An edit far from the gap moved it, through pages of the room.
+        if (updated & SC_UPDATE_CONTENT)
+            releaseGap();
         if (updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT))
             emit selectionOrTextChanged();
     });
@@ -285,18 +290,20 @@ void TextEditor::recount()
     tally_ = tally;
 }
 
-void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8, const PartDone& done)
+void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format, const Known& known)
 {
     format_ = format;
     setEolMode(eolModeOf(format));
     // Counted from here on in the format: the text going first leaves nothing to count.
     tally_ = TextTally(TextTally::measureOf(format));
-    fillWith(bytes, validUtf8, done);
+    fillWith(bytes, known);
 }
 
-void TextEditor::setBytes(std::string_view bytes) { fillWith(bytes, false); }
+void TextEditor::setBytes(std::string_view bytes, const DocumentFormat& format) { setBytes(bytes, format, Known()); }
 
-void TextEditor::fillWith(std::string_view bytes, bool validUtf8, const PartDone& done)
+void TextEditor::setBytes(std::string_view bytes) { fillWith(bytes, Known()); }
+
+void TextEditor::fillWith(std::string_view bytes, const Known& known)
 {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
@@ -309,15 +316,24 @@ void TextEditor::fillWith(std::string_view bytes, bool validUtf8, const PartDone
     // A UTF-8 document without bytes that form no character is its own text
     // in the editor: it goes in as it is, without a copy.
     const std::size_t length = encoding == TextEncoding::Cp932 ? decodedLengthEstimate(bytes)
-                               : validUtf8                     ? utf8doc::editorLengthOfValid(bytes)
+                               : known.validUtf8               ? utf8doc::editorLengthOfValid(bytes)
                                                                : utf8doc::editorLength(bytes);
     const bool asItIs = encoding == TextEncoding::Utf8 && length == bytes.size();
+    const PartDone& done = known.done;
     // Measuring may have read all of it: before the editor's room is made.
     if (done)
         done(bytes);
-    // A little room beyond the text lets a run that adds to its lines grow it
-    // in place: growing later copies the whole buffer into a new one.
-    reserveUtf8(length + length / 32);
+    // Room beyond the text lets a run that adds to its lines grow it in
+    // place: growing later copies the whole buffer into a new one, and holds
+    // both for a moment. Made here, before the text, it costs only address
+    // space once its pages are handed back below: 24 bytes a line (a head and
+    // an end of a few characters each), within the file's own size, which it
+    // takes for a moment as the editor clears it. The gap is then all of the
+    // buffer: the first piece tells where that is.
+    constexpr std::size_t kRoomPerLine = 24;
+    const std::size_t lines = known.lineFeeds + 1;
+    const std::size_t room = std::max(length / 32, std::min(lines * kRoomPerLine, bytes.size()));
+    reserveUtf8(length + room);
     mayHoldUnencodable_ = false;
     otherForms_ = false;
     // Decoded pieces go through one buffer of the most they can take, which
@@ -326,6 +342,7 @@ void TextEditor::fillWith(std::string_view bytes, bool validUtf8, const PartDone
     if (encoding == TextEncoding::Cp932 && !bytes.empty())
         decoded.reset(new char[cp932::kMostUtf8PerByte * std::min(bytes.size(), kPiece)]);
     std::string piece;
+    bool first = true;
     while (!bytes.empty()) {
         std::size_t cut = bytes.size();
         if (cut > kPiece) {
@@ -345,6 +362,9 @@ void TextEditor::fillWith(std::string_view bytes, bool validUtf8, const PartDone
         countedPiece_ = TextTally::pieceOfBytes(from);
         SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(text.size()), text.data());
         countedPiece_.reset();
+        if (first)
+            releaseGap();
+        first = false;
         if (done)
             done(from);
         bytes.remove_prefix(cut);
@@ -377,7 +397,7 @@ TextEditor::Encoded TextEditor::encodeText(const std::function<int(std::string_v
     // Pieces of the editor's buffer read in place (moving its gap at most
     // once), each encoded into one reused buffer, so that a reported index is
     // an editor position and no copy of the whole text is made.
-    constexpr qint64 kPiece = qint64(4) << 20;
+    constexpr qint64 kPiece = qint64(2) << 20;
     const qint64 length = utf8Length();
     for (qint64 at = 0; at < length;) {
         std::string_view utf8 = utf8Range(at, std::min(kPiece, length - at));
@@ -553,6 +573,41 @@ void TextEditor::reserveUtf8(std::size_t length)
     // Reading the buffer (utf8()) writes a NUL after the text and regrows the
     // buffer, by a sixth, unless more than one byte is left over: leave two.
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(length) + 2);
+}
+
+void TextEditor::releaseGap()
+{
+    const qint64 gap = SendScintilla(SCI_GETGAPPOSITION);
+    // With the gap at the text's start, nothing at hand tells where the buffer begins.
+    if (gap <= 0)
+        return;
+    // A range ending at the gap lies before it, one starting there after it:
+    // neither moves it.
+    const auto start = std::uintptr_t(utf8Range(gap - 1, 1).data()) + 1;
+    const auto end = std::uintptr_t(utf8Range(gap, 0).data());
+    // Whole huge pages only (the buffer is in them where the system gives
+    // them): a part of one would split it, and the gap's first megabytes are
+    // the next to be written anyway.
+    constexpr std::uintptr_t kPage = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t to = end & ~(kPage - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+void TextEditor::moveGapBackTo(qint64 position)
+{
+    constexpr qint64 kStep = qint64(16) << 20;
+    // Not to the text's very start, where releaseGap cannot tell where the
+    // buffer begins: the byte left is moved by the edit that follows.
+    position = std::max<qint64>(position, 1);
+    for (qint64 gap = SendScintilla(SCI_GETGAPPOSITION); gap > position;) {
+        const qint64 to = std::max(position, gap - kStep);
+        // A range reaching past the gap makes the editor move the gap to its start.
+        utf8Range(to, gap - to + 1);
+        releaseGap();
+        gap = to;
+    }
 }
 
 const TextTally& TextEditor::tally()

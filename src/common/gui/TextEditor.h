@@ -36,14 +36,22 @@ public:
     // Replaces the whole text with the text bytes of a document in the
     // format (after its byte-order mark); leaves nothing to undo. Without a
     // format the current one stays. The modified flag is left to the caller.
-    // validUtf8: a UTF-8 document's bytes are known to be valid UTF-8
-    // throughout (its format was detected from them), which spares a pass.
-    // done, when given, is told of each part of bytes that has been read for
-    // now, in order, so that a caller can let its pages go.
     using PartDone = std::function<void(std::string_view part)>;
+    // What the caller knows of the bytes.
+    struct Known {
+        // A UTF-8 document's bytes are valid UTF-8 throughout (its format was
+        // detected from them), which spares a pass.
+        bool validUtf8 = false;
+        // Their line feeds, when counted: the room the editor makes for runs
+        // that add to every line follows them.
+        std::size_t lineFeeds = 0;
+        // Told of each part of bytes that has been read for now, in order, so
+        // that a caller can let its pages go.
+        PartDone done;
+    };
     void setBytes(std::string_view bytes);
-    void setBytes(std::string_view bytes, const DocumentFormat& format, bool validUtf8 = false,
-                  const PartDone& done = {});
+    void setBytes(std::string_view bytes, const DocumentFormat& format);
+    void setBytes(std::string_view bytes, const DocumentFormat& format, const Known& known);
     // The whole text as the file's bytes in the format (text/document_format.h)
     // into out. Code page 932 stops at a character it cannot hold, which is
     // returned, its index being an editor position (out then holds the bytes
@@ -123,6 +131,18 @@ public:
     // filling it in pieces never makes the editor grow (and copy) its buffer.
     void reserveUtf8(std::size_t length);
 
+    // ---- The buffer's gap ---------------------------------------------------
+    // The editor holds its text in one buffer with a gap, the room left, at
+    // the place of the last edit; what the gap holds is never read.
+    // Hands the whole pages inside the gap back to the system: room made
+    // ahead costs only address space until text fills it, and the lines a run
+    // has replaced do not stay resident behind it.
+    void releaseGap();
+    // Moves the gap back to a position a step at a time, handing back what
+    // each step leaves: moved at once, all the text between would be copied
+    // into the room's pages while its own were still held.
+    void moveGapBackTo(qint64 position);
+
     // Forgets every undoable edit (loads, runs and reverts are not undoable).
     void forgetUndo();
     // A run's edits are not undoable: while one of these lives the editor
@@ -194,7 +214,7 @@ protected:
 
 private:
     // The whole text replaced by a document's text bytes in the format.
-    void fillWith(std::string_view bytes, bool validUtf8, const PartDone& done = {});
+    void fillWith(std::string_view bytes, const Known& known);
     // What every change of the text does to the tally, the modified flag and
     // the signals: QScintilla's SCN_MODIFIED, told before the change (see the
     // constructor), with its int position and length.

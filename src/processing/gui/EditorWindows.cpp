@@ -151,6 +151,9 @@ void EditorWindows::encodeWindow(std::string_view utf8, TakenLines& into)
 void EditorWindows::takeWindow(long first, long last, std::size_t maxBytes, Utf8Use use, TakenLines& into)
 {
     placeWindow(first, last, maxBytes, into);
+    // The window's lines are replaced where they are: the editor's gap goes
+    // there first (only the first window of a pass finds it elsewhere).
+    editor_.moveGapBackTo(into.from);
     // Read through a range pointer: the whole buffer's pointer would move the
     // editor's gap to the text's end at every window.
     const std::string_view text = editor_.utf8Range(into.from, into.to - into.from);
@@ -213,6 +216,7 @@ void EditorWindows::putLinesBack(TakenLines& lines, std::string_view changed, st
     // usual 3 bytes of UTF-8 for 2 of code page 932) rather than counted, which
     // would read them all once more; if short, the editor grows by itself.
     editor_.replaceUtf8(span.from, span.to, "");
+    editor_.releaseGap();
     editor_.reserveUtf8(std::size_t(editor_.utf8Length()) + std::size_t(span.to - span.from) + grown / 2 * 3);
     std::string utf8;
     while (!rest.empty()) {
@@ -245,6 +249,9 @@ void EditorWindows::putWindowBack(const TakenLines& window, std::string_view cha
             editor_.deleteCounted(span.from, span.to, TextTally::pieceOfBytes(old));
         else
             editor_.replaceUtf8(span.from, span.to, "");
+        // The old lines' pages are in the gap now: they go before the new
+        // lines take pages of their own.
+        editor_.releaseGap();
     }
     if (window.utf8) {
         editor_.insertCounted(span.from, now, pieceOfWindowText(now, window.encoding));

@@ -4,7 +4,7 @@
 // changed bytes come back in place of the lines they were made from, only
 // where they differ.
 //
-// A long text goes a window of a few megabytes at a time: replacing lines one
+// A long text goes a window of a megabyte or so at a time: replacing lines one
 // by one through the editor would take minutes, and taking the whole text at
 // once would hold it twice more.
 #pragma once
@@ -82,10 +82,10 @@ public:
     static constexpr std::size_t kPutBackPiece = std::size_t(8) << 20;
     void putLinesBack(TakenLines& lines, std::string_view changed, std::size_t pieceBytes = kPutBackPiece);
 
-    // A run that goes through a long text a few megabytes at a time takes
+    // A run that goes through a long text a megabyte or so at a time takes
     // each window's lines into the same buffers and puts them back where they
     // differ, with no room made beforehand (the editor grows by itself, and
-    // rarely: a load leaves some room). The window ends at line `last`, or
+    // rarely: a load leaves room for a few characters a line). The window ends at line `last`, or
     // sooner, after the first line that reaches `maxBytes` of UTF-8 from its
     // start; `into.to` tells where. Its lines are the editor's own UTF-8
     // (into.utf8) where canSkipCodec allows, else the document's bytes.

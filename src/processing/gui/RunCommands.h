@@ -54,8 +54,9 @@ public:
     void RunDeletion(long first, long last, const DeletionSettings& settings);
 
     // A long text goes through the engines a window of about this many bytes
-    // of UTF-8 at a time; tests make it small.
-    static constexpr std::size_t kWindowBytes = std::size_t(2) << 20;
+    // of UTF-8 at a time; tests make it small. A window's buffers are what a
+    // run holds beyond the text, so they stay small beside it.
+    static constexpr std::size_t kWindowBytes = std::size_t(1) << 20;
     void setWindowBytes(std::size_t bytes) { windowBytes_ = bytes; }
 
 private:

@@ -39,7 +39,10 @@ LineSlice WindowSweep::take(long first, long last, long deleted, long caretIndex
 void WindowSweep::sweep(LineRange range, long caretIndex, ProgressSink* progress, Passes& passes, Utf8Use use,
                         const WindowEngine& engine)
 {
+    // Room for a window twice its size made at once: grown by the engines
+    // step by step, the buffer would leave each smaller one behind.
     std::string out;
+    out.reserve(2 * windowBytes_ + (std::size_t(64) << 10));
     long next = range.first;  // the number (from 1) of the next window's first line, as the text now stands
     long deleted = 0;         // lines the pass has deleted so far
     for (;;) {
