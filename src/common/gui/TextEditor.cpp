@@ -498,6 +498,9 @@ std::string_view TextEditor::utf8() const
     auto* self = const_cast<TextEditor*>(this);
     const auto length = static_cast<std::size_t>(self->SendScintilla(SCI_GETLENGTH));
     const auto* data = reinterpret_cast<const char*>(self->SendScintilla(SCI_GETCHARACTERPOINTER));
+    // The gap went to the end through the room, whose pages the text it
+    // moved has left behind.
+    self->releaseGap();
     return {data, length};
 }
 
