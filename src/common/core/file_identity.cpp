@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 #include <optional>
+#include <unistd.h>
 
 #include "common/core/checksum.h"
 #include "common/core/file_access.h"
@@ -16,6 +17,36 @@ std::int64_t nanoseconds(const struct timespec& t) { return std::int64_t(t.tv_se
 // File times come from a coarse clock, some file systems keep only every
 // other second: a change this soon after another may leave the time as it was.
 constexpr std::int64_t kTimeGrain = 2'000'000'000;
+
+// The checksum of a regular file's bytes, summed as they are read: a copy of
+// the whole file would be held only to be summed. status is the file's once
+// read, from the descriptor that read it.
+std::optional<std::uint64_t> checksumOfFile(const std::string& path, struct stat& status)
+{
+    int error = 0;
+    struct stat opened {};
+    const int fd = openRegular(path, opened, error);
+    if (fd < 0)
+        return std::nullopt;
+    Checksum sum;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        sum.add({buffer, std::size_t(n)});
+    }
+    if (::fstat(fd, &status) != 0)
+        status = opened;
+    ::close(fd);
+    return sum.value();
+}
 
 }  // namespace
 
@@ -42,14 +73,14 @@ FileChange changeSince(const std::string& path, FileIdentity& known)
     if (st.st_dev == changed.device && st.st_ino == changed.inode && nanoseconds(st.st_mtim) == changed.modified)
         return FileChange::Changed;
     struct stat read {};
-    const std::optional<std::string> bytes = readWhole(path, nullptr, &read);
-    if (!bytes)
+    const std::optional<std::uint64_t> checksum = checksumOfFile(path, read);
+    if (!checksum)
         return FileChange::Same;
-    if (checksumOf(*bytes) != known.checksum) {
+    if (*checksum != known.checksum) {
         known.changedAt = {read.st_dev, read.st_ino, nanoseconds(read.st_mtim)};
         return FileChange::Changed;
     }
-    known = identityOf(read, *bytes);
+    known = identityOf(read, *checksum);
     return FileChange::Same;
 }
 
