@@ -9,7 +9,7 @@
 
 namespace hemlet::files {
 
-int readRest(int fd, std::string& bytes)
+int readPieces(int fd, const std::function<void(std::string_view piece)>& take)
 {
     char buffer[1 << 16];
     for (;;) {
@@ -21,8 +21,13 @@ int readRest(int fd, std::string& bytes)
                 continue;
             return errno;
         }
-        bytes.append(buffer, std::size_t(n));
+        take({buffer, std::size_t(n)});
     }
+}
+
+int readRest(int fd, std::string& bytes)
+{
+    return readPieces(fd, [&bytes](std::string_view piece) { bytes.append(piece); });
 }
 
 int openRegular(const std::string& path, struct stat& st, int& error)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ std::optional<std::string> readWhole(const std::string& path, int* error = nullp
 // missing, unreadable, a folder, a device or a pipe.
 int openRegular(const std::string& path, struct stat& st, int& error);
 
+// Hands what is left to read of fd to take a piece at a time (each valid
+// during the call); 0 or the errno value.
+int readPieces(int fd, const std::function<void(std::string_view piece)>& take);
 // Appends what is left to read of fd to bytes; 0 or the errno value.
 int readRest(int fd, std::string& bytes);
 

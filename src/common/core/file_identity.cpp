@@ -29,22 +29,12 @@ std::optional<std::uint64_t> checksumOfFile(const std::string& path, struct stat
     if (fd < 0)
         return std::nullopt;
     Checksum sum;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        sum.add({buffer, std::size_t(n)});
-    }
-    if (::fstat(fd, &status) != 0)
+    const int failed = readPieces(fd, [&sum](std::string_view piece) { sum.add(piece); });
+    if (failed == 0 && ::fstat(fd, &status) != 0)
         status = opened;
     ::close(fd);
+    if (failed != 0)
+        return std::nullopt;
     return sum.value();
 }
 
